@@ -1,0 +1,54 @@
+#include "app/app.h"
+
+#include "app/fonts.h"
+#include "app/main_page.h"
+#include "graphs/graph_page.h"
+#include "student/student_labs.h"
+#include "student/student_test.h"
+#include "teacher/lab_questions.h"
+#include "teacher/question_editor.h"
+#include "teacher/teacher_login.h"
+#include "teacher/teacher_panel.h"
+
+#include <QStackedWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+App::App()
+{
+    fix_fonts();
+    // Every widget that is not given a font of its own inherits this one.
+    setFont(widget_font());
+    setWindowTitle(u"Учебная система"_s);
+    resize(1000, 650);
+    title_font = heading_font();
+
+    stack_ = new QStackedWidget(this);
+    setCentralWidget(stack_);
+    add_page<MainPage>();
+    add_page<TeacherLogin>();
+    add_page<TeacherPanel>();
+    add_page<LabQuestions>();
+    add_page<QuestionEditor>();
+    add_page<StudentLabs>();
+    add_page<StudentTest>();
+    add_page<GraphPage>();
+    show<MainPage>();
+}
+
+App::~App() = default;
+
+template <class Page>
+void App::add_page()
+{
+    // Built as a child of the window, so that it measures itself in the window's
+    // font; the stack then makes it fill the window and follow every resize.
+    auto* page = new Page(this);
+    frames.emplace(std::type_index(typeid(Page)), page);
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+}
+
+void App::show(std::type_index kind) { stack_->setCurrentWidget(frames.at(kind)); }
+
+QWidget* App::current_page() const { return stack_->currentWidget(); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Every modal dialog of the program goes through this interface, so that page
+// tests can answer them in advance without a window system.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A one-line text prompt; nullopt when cancelled.
+    virtual std::optional<QString> text_prompt(QWidget* parent, const QString& title, const QString& label) = 0;
+    // The file-open chooser, with no title, filter or folder of the program's own; nullopt when cancelled.
+    virtual std::optional<QString> open_file(QWidget* parent) = 0;
+    // The file-save chooser; nullopt when cancelled.
+    virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+// The dialogs in use: the real ones unless a test has put its own in place.
+Dialogs& dialogs();
+
+// Puts `replacement` in place (not owned); nullptr brings back the real dialogs.
+void set_dialogs(Dialogs* replacement);

@@ -1,0 +1,95 @@
+#include "app/layout.h"
+
+#include "app/app.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+PageColumn::PageColumn(QWidget* host) : layout_(new QVBoxLayout(host))
+{
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void PageColumn::add_widget(QWidget* widget, int above, int below, Qt::Alignment align)
+{
+    if (above > 0)
+        layout_->addSpacing(above);
+    layout_->addWidget(widget, 0, align);
+    if (below > 0)
+        layout_->addSpacing(below);
+}
+
+QHBoxLayout* PageColumn::add_row(std::initializer_list<QWidget*> widgets, int above, int below)
+{
+    if (above > 0)
+        layout_->addSpacing(above);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch(1);
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    row->addStretch(1);
+    layout_->addLayout(row);
+    if (below > 0)
+        layout_->addSpacing(below);
+    return row;
+}
+
+void PageColumn::finish() { layout_->addStretch(1); }
+
+int chars_width(const QWidget* widget, int chars) { return chars * widget->fontMetrics().horizontalAdvance(u'0'); }
+
+void set_width_chars(QLineEdit* entry, int chars)
+{
+    // What the entry adds around its text: frame and margins.
+    const int extra = entry->sizeHint().width() - 17 * entry->fontMetrics().horizontalAdvance(u'x');
+    entry->setFixedWidth(chars_width(entry, chars) + extra);
+}
+
+namespace {
+
+int button_width(QPushButton* button, int content)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QSize size = button->style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                                          QSize(content, button->fontMetrics().height()), button);
+    return size.width();
+}
+
+} // namespace
+
+void set_width_chars(QPushButton* button, int chars) { button->setFixedWidth(button_width(button, chars_width(button, chars))); }
+
+void fit_to_text(QPushButton* button)
+{
+    button->setFixedWidth(button_width(button, button->fontMetrics().horizontalAdvance(button->text())));
+}
+
+void set_list_size(QListWidget* list, int chars, int lines)
+{
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->addItem(u"Xg"_s);
+    const int row = list->sizeHintForRow(0);
+    list->clear();
+    const int frame = 2 * list->frameWidth();
+    list->setFixedSize(chars_width(list, chars) + frame, lines * row + frame);
+}
+
+QPushButton* add_back_button(PageColumn& column, QWidget* page, App* root, std::type_index target)
+{
+    auto* back = new QPushButton(u"← Назад"_s, page);
+    back->setObjectName(u"back"_s);
+    fit_to_text(back);
+    QObject::connect(back, &QPushButton::clicked, page, [root, target] { root->show(target); });
+    return column.add(back, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+}

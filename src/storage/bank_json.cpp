@@ -1,0 +1,282 @@
+#include "storage/bank_json.h"
+
+#include "storage/error.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// ---- writing ----
+
+void append_text(std::string& out, std::string_view text)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(start, i - start));
+        start = i + 1;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xf]};
+            out.append(escape, sizeof escape);
+        }
+        }
+    }
+    out.append(text.substr(start));
+    out.push_back('"');
+}
+
+void append_integer(std::string& out, std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_question(std::string& out, const Question& q)
+{
+    out.append("{\"question\": ");
+    append_text(out, q.question);
+    out.append(", \"answers\": [");
+    for (std::size_t i = 0; i < q.answers.size(); ++i) {
+        if (i > 0)
+            out.append(", ");
+        append_text(out, q.answers[i]);
+    }
+    out.append("], \"correct\": ");
+    append_integer(out, q.correct);
+    out.append(", \"points\": ");
+    append_integer(out, q.points);
+    out.append(", \"image\": ");
+    if (q.image)
+        append_text(out, *q.image);
+    else
+        out.append("null");
+    out.push_back('}');
+}
+
+std::size_t estimated_size(const Bank& bank)
+{
+    std::size_t size = 2;
+    for (const Lab& lab : bank) {
+        size += 40 + lab.name.size();
+        for (const Question& q : lab.questions) {
+            size += 90 + q.question.size() + (q.image ? q.image->size() : 0);
+            for (const std::string& a : q.answers)
+                size += 4 + a.size();
+        }
+    }
+    return size + size / 16;
+}
+
+// ---- reading ----
+
+[[noreturn]] void shape_error(const std::string& where, const std::string& what)
+{
+    throw AppError("the bank file is not a bank: " + where + ": " + what,
+                   u"Банк вопросов повреждён: %1: %2"_s.arg(QString::fromStdString(where), QString::fromStdString(what)));
+}
+
+std::string test_place(std::size_t lab) { return "тест " + std::to_string(lab + 1); }
+
+std::string question_place(std::size_t lab, std::size_t question)
+{
+    return test_place(lab) + ", вопрос " + std::to_string(question + 1);
+}
+
+simdjson::dom::element member(simdjson::dom::object object, std::string_view key, const std::string& where)
+{
+    simdjson::dom::element value;
+    if (object.at_key(key).get(value) != simdjson::SUCCESS)
+        shape_error(where, "нет поля \"" + std::string(key) + "\"");
+    return value;
+}
+
+std::string_view text_member(simdjson::dom::object object, std::string_view key, const std::string& where)
+{
+    std::string_view text;
+    if (member(object, key, where).get_string().get(text) != simdjson::SUCCESS)
+        shape_error(where, "поле \"" + std::string(key) + "\" не текст");
+    return text;
+}
+
+std::int64_t integer_member(simdjson::dom::object object, std::string_view key, const std::string& where)
+{
+    std::int64_t value = 0;
+    if (member(object, key, where).get_int64().get(value) != simdjson::SUCCESS)
+        shape_error(where, "поле \"" + std::string(key) + "\" не целое число из 64 бит");
+    return value;
+}
+
+simdjson::dom::array array_of(simdjson::dom::element element, const std::string& where, std::string_view key)
+{
+    simdjson::dom::array array;
+    if (element.get_array().get(array) != simdjson::SUCCESS)
+        shape_error(where, key.empty() ? "не список" : "поле \"" + std::string(key) + "\" не список");
+    return array;
+}
+
+simdjson::dom::object object_of(simdjson::dom::element element, const std::string& where)
+{
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        shape_error(where, "не запись");
+    return object;
+}
+
+// Walks the parsed value and checks its shape; with Build it also copies it into `bank`.
+template <bool Build>
+void read_bank(simdjson::dom::element root, Bank& bank)
+{
+    const simdjson::dom::array labs = array_of(root, "банк", {});
+    if constexpr (Build)
+        bank.reserve(labs.size());
+    std::size_t li = 0;
+    for (simdjson::dom::element lab_element : labs) {
+        const std::string lab_where = test_place(li);
+        const simdjson::dom::object lab_object = object_of(lab_element, lab_where);
+        const std::string_view name = text_member(lab_object, "name", lab_where);
+        const simdjson::dom::array questions =
+            array_of(member(lab_object, "questions", lab_where), lab_where, "questions");
+        Lab* lab = nullptr;
+        if constexpr (Build) {
+            lab = &bank.emplace_back();
+            lab->name = name;
+            lab->questions.reserve(questions.size());
+        }
+        std::size_t qi = 0;
+        for (simdjson::dom::element q_element : questions) {
+            const std::string where = question_place(li, qi);
+            const simdjson::dom::object q_object = object_of(q_element, where);
+            const std::string_view text = text_member(q_object, "question", where);
+            const simdjson::dom::array answers = array_of(member(q_object, "answers", where), where, "answers");
+            std::vector<std::string> answer_texts;
+            if constexpr (Build)
+                answer_texts.reserve(answers.size());
+            for (simdjson::dom::element answer : answers) {
+                std::string_view answer_text;
+                if (answer.get_string().get(answer_text) != simdjson::SUCCESS)
+                    shape_error(where, "вариант ответа не текст");
+                if constexpr (Build)
+                    answer_texts.emplace_back(answer_text);
+            }
+            const std::int64_t correct = integer_member(q_object, "correct", where);
+            const std::int64_t points = integer_member(q_object, "points", where);
+            // A missing picture, null and the empty text all mean "no picture".
+            std::string_view image;
+            simdjson::dom::element image_element;
+            if (q_object.at_key("image").get(image_element) == simdjson::SUCCESS && !image_element.is_null()) {
+                if (image_element.get_string().get(image) != simdjson::SUCCESS)
+                    shape_error(where, "поле \"image\" не текст и не null");
+            }
+            if constexpr (Build) {
+                Question& q = lab->questions.emplace_back();
+                q.question = text;
+                q.answers = std::move(answer_texts);
+                q.correct = correct;
+                q.points = points;
+                if (!image.empty())
+                    q.image.emplace(image);
+            }
+            ++qi;
+        }
+        ++li;
+    }
+}
+
+bool has_bom(std::string_view json) { return json.size() >= 3 && json.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
+
+template <bool Build>
+std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
+{
+    if (has_bom(json))
+        return std::nullopt;
+    static thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    // The parser reads up to SIMDJSON_PADDING bytes past the end; without that
+    // room it works on a padded copy.
+    if (parser.parse(json.data(), json.size(), !padded).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    Bank bank;
+    read_bank<Build>(root, bank);
+    if (out)
+        *out = std::move(bank);
+    return std::optional<Bank>{Bank{}};
+}
+
+} // namespace
+
+std::string serialize_bank(const Bank& bank)
+{
+    std::string out;
+    out.reserve(estimated_size(bank));
+    out.push_back('[');
+    for (std::size_t li = 0; li < bank.size(); ++li) {
+        if (li > 0)
+            out.append(", ");
+        const Lab& lab = bank[li];
+        out.append("{\"name\": ");
+        append_text(out, lab.name);
+        out.append(", \"questions\": [");
+        for (std::size_t qi = 0; qi < lab.questions.size(); ++qi) {
+            if (qi > 0)
+                out.append(", ");
+            append_question(out, lab.questions[qi]);
+        }
+        out.append("]}");
+    }
+    out.push_back(']');
+    return out;
+}
+
+std::optional<Bank> parse_bank(std::string_view json)
+{
+    Bank bank;
+    if (!parse<true>(json, &bank, false))
+        return std::nullopt;
+    return bank;
+}
+
+std::optional<Bank> parse_bank_padded(const char* data, std::size_t size)
+{
+    Bank bank;
+    if (!parse<true>(std::string_view(data, size), &bank, true))
+        return std::nullopt;
+    return bank;
+}
+
+bool is_bank_text(std::string_view json)
+{
+    try {
+        return parse<false>(json, nullptr, false).has_value();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+void scramble(char* bytes, std::size_t size, unsigned char key)
+{
+    auto* p = reinterpret_cast<unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] ^= key;
+}
+
+void scramble(std::string& bytes, unsigned char key) { scramble(bytes.data(), bytes.size(), key); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "storage/bank.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The stored form of the bank, without the file around it. The text is one
+// line: ", " between elements and members, ": " after names, members in record
+// order, a missing picture as null, non-ASCII characters written as themselves.
+
+std::string serialize_bank(const Bank& bank);
+
+// Parses one JSON text. Returns nullopt when the bytes are not exactly one JSON
+// value in strict UTF-8 (a byte-order mark or anything after the value counts
+// as not JSON). Throws AppError when the value is JSON but not shaped like a bank,
+// naming the record and member at fault.
+std::optional<Bank> parse_bank(std::string_view json);
+
+// The same for bytes followed by at least JSON_PADDING readable bytes, which
+// spares the parser a copy of a large file.
+inline constexpr std::size_t JSON_PADDING = 64;
+std::optional<Bank> parse_bank_padded(const char* data, std::size_t size);
+
+// True when the bytes hold a bank: one JSON text shaped like a bank.
+bool is_bank_text(std::string_view json);
+
+// Combines every byte with `key` by exclusive or; applying it twice restores the bytes.
+void scramble(std::string& bytes, unsigned char key);
+void scramble(char* bytes, std::size_t size, unsigned char key);

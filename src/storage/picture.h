@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// Pictures are stored as the Base64 text of the whole chosen file, never
+// re-encoded; they are decoded only to be shown, scaled down to a square bound.
+
+// The picture text of the file at `path`: Base64 of every byte, one line.
+// Throws AppError (with a text for the user) when the file cannot be read.
+std::string image_to_base64(const QString& path);
+
+// Decodes Base64 (standard alphabet, with padding). Characters outside the
+// alphabet, such as line breaks, are skipped; wrong padding and non-ASCII
+// characters throw AppError.
+QByteArray base64_decode(std::string_view text);
+
+// The image of a picture text: the first frame, its format recognised from the
+// content. Throws AppError when the text is not Base64 or the bytes are no image
+// the decoder knows (Qt's allocation limit refuses decompression bombs).
+QImage base64_to_image(std::string_view text);
+
+// The size at which a picture of `size` is shown within a square of `bound`
+// pixels: never enlarged; otherwise the longer side becomes `bound` and the other
+// follows in proportion, rounded, at least 1.
+QSize display_size(QSize size, int bound);
+
+// The image scaled to display_size with smooth resampling.
+QImage scale_for_display(const QImage& image, int bound);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+class App;
+
+// Placeholder page: only its back button so far.
+class QuestionEditor : public QWidget {
+public:
+    explicit QuestionEditor(App* root);
+
+private:
+    App* root;
+};

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test with CTest.
+#   ./test.sh             the ordinary build
+#   ./test.sh --sanitize  also the AddressSanitizer + UndefinedBehaviorSanitizer build
+# With CI=true the sanitizer build runs too.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here/scripts/deps.sh"
+ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+sanitize=0
+[ "${CI:-}" = "true" ] && sanitize=1
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) sanitize=1 ;;
+        *) echo "unknown option: $arg" >&2; exit 2 ;;
+    esac
+done
+
+export QT_QPA_PLATFORM=offscreen
+jobs="$(nproc)"
+
+build_and_test() { # folder, extra cmake options...
+    local dir="$1"; shift
+    cmake -S "$here" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$jobs"
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
+}
+
+build_and_test "$here/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "$sanitize" -eq 1 ]; then
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    build_and_test "$here/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DUCH_SANITIZE=ON -DUCH_BUILD_BENCH=OFF
+fi

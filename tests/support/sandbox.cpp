@@ -1,0 +1,42 @@
+#include "support/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+Sandbox::Sandbox()
+    : old_cwd_(QDir::currentPath()), old_config_home_(qgetenv("XDG_CONFIG_HOME")),
+      old_config_dirs_(qgetenv("XDG_CONFIG_DIRS"))
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    QDir(dir_.path()).mkpath(u"config"_s);
+    QDir(dir_.path()).mkpath(u"etc"_s);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(u"config"_s)));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.filePath(u"etc"_s)));
+    QDir::setCurrent(dir_.path());
+}
+
+Sandbox::~Sandbox()
+{
+    QDir::setCurrent(old_cwd_);
+    if (old_config_home_.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config_home_);
+    if (old_config_dirs_.isNull())
+        qunsetenv("XDG_CONFIG_DIRS");
+    else
+        qputenv("XDG_CONFIG_DIRS", old_config_dirs_);
+}
+
+void Sandbox::write_settings(const QByteArray& ini_text) const
+{
+    QDir(dir_.path()).mkpath(u"config/uchebnaya-sistema"_s);
+    QFile file(dir_.filePath(u"config/uchebnaya-sistema/settings.ini"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini_text) != ini_text.size())
+        throw std::runtime_error("cannot write the test settings");
+}

@@ -1,0 +1,64 @@
+#include "support/scripted_dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+template <class T>
+T take(std::deque<T>& queue, T fallback)
+{
+    if (queue.empty())
+        return fallback;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+} // namespace
+
+ScriptedDialogs::ScriptedDialogs() { set_dialogs(this); }
+
+ScriptedDialogs::~ScriptedDialogs() { set_dialogs(nullptr); }
+
+std::vector<ScriptedDialogs::Call> ScriptedDialogs::of_kind(const QString& kind) const
+{
+    std::vector<Call> found;
+    for (const Call& call : calls)
+        if (call.kind == kind)
+            found.push_back(call);
+    return found;
+}
+
+void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
+{
+    calls.push_back({u"error"_s, title, text});
+}
+
+void ScriptedDialogs::information(QWidget*, const QString& title, const QString& text)
+{
+    calls.push_back({u"information"_s, title, text});
+}
+
+bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
+{
+    calls.push_back({u"question"_s, title, text});
+    return take(questions, false);
+}
+
+std::optional<QString> ScriptedDialogs::text_prompt(QWidget*, const QString& title, const QString& label)
+{
+    calls.push_back({u"prompt"_s, title, label});
+    return take(prompts, std::optional<QString>{});
+}
+
+std::optional<QString> ScriptedDialogs::open_file(QWidget*)
+{
+    calls.push_back({u"open"_s, {}, {}});
+    return take(open_paths, std::optional<QString>{});
+}
+
+std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title, const QString& filter)
+{
+    calls.push_back({u"save"_s, title, filter});
+    return take(save_paths, std::optional<QString>{});
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Dialogs answered in advance by a test. While it lives it replaces the real
+// dialogs; every dialog opened is recorded in `calls`. A dialog with no answer
+// queued is cancelled (question: "no").
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Call {
+        QString kind; // "error", "information", "question", "prompt", "open", "save"
+        QString title;
+        QString text;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answer_question(bool yes) { questions.push_back(yes); }
+    void answer_prompt(std::optional<QString> text) { prompts.push_back(std::move(text)); }
+    void answer_open(std::optional<QString> path) { open_paths.push_back(std::move(path)); }
+    void answer_save(std::optional<QString> path) { save_paths.push_back(std::move(path)); }
+
+    // The calls of one kind, in order.
+    std::vector<Call> of_kind(const QString& kind) const;
+
+    std::vector<Call> calls;
+
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> text_prompt(QWidget* parent, const QString& title, const QString& label) override;
+    std::optional<QString> open_file(QWidget* parent) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& filter) override;
+
+private:
+    std::deque<bool> questions;
+    std::deque<std::optional<QString>> prompts;
+    std::deque<std::optional<QString>> open_paths;
+    std::deque<std::optional<QString>> save_paths;
+};
