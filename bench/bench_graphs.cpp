@@ -1,0 +1,1 @@
+// Benchmarks of the fit and of building a chart.
