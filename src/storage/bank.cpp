@@ -102,6 +102,9 @@ bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::siz
 // is replaced, so that a file written with another key, or damaged, is never lost.
 void preserve_unreadable(const std::string& path, unsigned char key)
 {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        write_failed(path, EISDIR);
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
     if (!read_whole(path, data, size))
