@@ -24,6 +24,9 @@ App::App()
     title_font = heading_font();
 
     stack_ = new QStackedWidget(this);
+    // The window has no minimum size: a page wider or taller than the window is
+    // cut at its edge rather than making the window grow.
+    stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setCentralWidget(stack_);
     add_page<MainPage>();
     add_page<TeacherLogin>();

@@ -1,0 +1,171 @@
+#include "app/app.h"
+#include "app/main_page.h"
+#include "graphs/graph_page.h"
+#include "student/student_labs.h"
+#include "student/student_test.h"
+#include "storage/bank.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+#include "teacher/lab_questions.h"
+#include "teacher/question_editor.h"
+#include "teacher/teacher_login.h"
+#include "teacher/teacher_panel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <typeindex>
+
+using namespace Qt::Literals::StringLiterals;
+
+class AppWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ScriptedDialogs> answers;
+    std::unique_ptr<App> app;
+
+    QPushButton* button(QWidget* page, const QString& name)
+    {
+        auto* found = page->findChild<QPushButton*>(name);
+        if (!found)
+            qFatal("no button %s", qPrintable(name));
+        return found;
+    }
+
+private slots:
+    void init()
+    {
+        sandbox = std::make_unique<Sandbox>();
+        answers = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<App>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        answers.reset();
+        sandbox.reset();
+    }
+
+    void window_has_title_size_and_eight_pages()
+    {
+        QCOMPARE(app->windowTitle(), u"Учебная система"_s);
+        QCOMPARE(app->size(), QSize(1000, 650));
+        QCOMPARE(app->frames.size(), 8u);
+        // Built first and covered by seven pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->current_page(), app->frame<MainPage>());
+    }
+
+    void pages_fill_the_window_and_follow_resizes()
+    {
+        app->resize(1200, 800);
+        QTRY_COMPARE(app->frame<MainPage>()->size(), app->centralWidget()->size());
+        QCOMPARE(app->centralWidget()->size(), QSize(1200, 800));
+        auto* heading = app->frame<MainPage>()->findChild<QLabel*>(u"heading"_s);
+        QCOMPARE(heading->geometry().top(), 150);
+        QCOMPARE(heading->font().family(), u"nimbus sans l"_s);
+        QCOMPARE(heading->font().pointSize(), 16);
+    }
+
+    void widgets_use_the_common_font()
+    {
+        for (QWidget* page : {static_cast<QWidget*>(app->frame<MainPage>()), static_cast<QWidget*>(app->frame<TeacherLogin>())})
+            for (QWidget* widget : page->findChildren<QWidget*>()) {
+                if (widget->objectName() == u"heading"_s)
+                    continue;
+                QCOMPARE(widget->font().family(), u"Sans"_s);
+                QCOMPARE(widget->font().pointSize(), 11);
+            }
+        QCOMPARE(QApplication::font().family(), u"nimbus sans l"_s);
+        QCOMPARE(QApplication::font("QLineEdit").family(), u"nimbus sans l"_s);
+    }
+
+    void mode_buttons_are_twenty_characters_wide()
+    {
+        auto* page = app->frame<MainPage>();
+        const int zero = page->fontMetrics().horizontalAdvance(u'0');
+        for (const QString& name : {u"student"_s, u"teacher"_s, u"graphs"_s}) {
+            QPushButton* b = button(page, name);
+            QVERIFY2(b->width() >= 20 * zero && b->width() <= 20 * zero + 24, qPrintable(name));
+            QVERIFY(qAbs(b->geometry().left() + b->width() / 2 - page->width() / 2) <= 1);
+        }
+        QCOMPARE(button(page, u"teacher"_s)->geometry().top() - button(page, u"student"_s)->geometry().bottom() - 1, 20);
+    }
+
+    void mode_buttons_raise_their_pages()
+    {
+        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
+        app->show<MainPage>();
+        QTest::mouseClick(button(app->frame<MainPage>(), u"graphs"_s), Qt::LeftButton);
+        QCOMPARE(app->current_page(), app->frame<GraphPage>());
+        app->show<MainPage>();
+        QTest::mouseClick(button(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
+        QCOMPARE(app->current_page(), app->frame<StudentLabs>());
+    }
+
+    void back_buttons_raise_fixed_pages_data()
+    {
+        QTest::addColumn<std::type_index>("page");
+        QTest::addColumn<std::type_index>("target");
+        const std::type_index main = typeid(MainPage);
+        QTest::newRow("TeacherLogin") << std::type_index(typeid(TeacherLogin)) << main;
+        QTest::newRow("TeacherPanel") << std::type_index(typeid(TeacherPanel)) << main;
+        QTest::newRow("LabQuestions") << std::type_index(typeid(LabQuestions)) << std::type_index(typeid(TeacherPanel));
+        QTest::newRow("QuestionEditor") << std::type_index(typeid(QuestionEditor))
+                                        << std::type_index(typeid(LabQuestions));
+        QTest::newRow("StudentLabs") << std::type_index(typeid(StudentLabs)) << main;
+        QTest::newRow("StudentTest") << std::type_index(typeid(StudentTest)) << main;
+        QTest::newRow("GraphPage") << std::type_index(typeid(GraphPage)) << main;
+    }
+
+    void back_buttons_raise_fixed_pages()
+    {
+        QFETCH(std::type_index, page);
+        QFETCH(std::type_index, target);
+        app->show(page);
+        QWidget* shown = app->frames.at(page);
+        QCOMPARE(app->current_page(), shown);
+        QPushButton* back = button(shown, u"back"_s);
+        QCOMPARE(back->text(), u"← Назад"_s);
+        QCOMPARE(back->geometry().topLeft(), QPoint(0, 0));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(app->current_page(), app->frames.at(target));
+    }
+
+    void login_page_keeps_its_text_between_visits()
+    {
+        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        auto entries = app->frame<TeacherLogin>()->findChildren<QLineEdit*>();
+        QVERIFY(!entries.isEmpty());
+        QTest::keyClicks(entries.first(), u"teacher"_s);
+        QTest::mouseClick(button(app->frame<TeacherLogin>(), u"back"_s), Qt::LeftButton);
+        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        QCOMPARE(entries.first()->text(), u"teacher"_s);
+    }
+
+    void unreadable_bank_keeps_the_student_on_the_main_page()
+    {
+        QVERIFY(QDir(sandbox->path()).mkdir(QString::fromLatin1(DB_FILE)));
+        QTest::mouseClick(button(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
+        QCOMPARE(app->current_page(), app->frame<MainPage>());
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        QCOMPARE(errors[0].title, u"Ошибка"_s);
+        QVERIFY(errors[0].text.startsWith(u"Не удалось прочитать банк вопросов"_s));
+    }
+};
+
+Q_DECLARE_METATYPE(std::type_index)
+
+QTEST_MAIN(AppWindowTest)
+#include "app_window_test.moc"
