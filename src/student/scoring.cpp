@@ -1,0 +1,82 @@
+#include "student/scoring.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+std::vector<std::size_t> draw_positions(std::size_t n, std::size_t k, DrawEngine& engine)
+{
+    if (k > n)
+        throw std::invalid_argument("cannot draw more questions than the test has");
+    std::vector<std::size_t> positions(n);
+    for (std::size_t j = 0; j < n; ++j)
+        positions[j] = j;
+    // Step j picks the j-th question asked uniformly among those not yet drawn.
+    for (std::size_t j = 0; j < k; ++j) {
+        std::uniform_int_distribution<std::size_t> pick(j, n - 1);
+        std::swap(positions[j], positions[pick(engine)]);
+    }
+    positions.resize(k);
+    return positions;
+}
+
+std::vector<Question> draw_questions(const std::vector<Question>& questions, DrawEngine& engine)
+{
+    const std::size_t k = std::min(MAX_ASKED, questions.size());
+    std::vector<Question> drawn;
+    drawn.reserve(k);
+    for (const std::size_t position : draw_positions(questions.size(), k, engine))
+        drawn.push_back(questions[position]);
+    return drawn;
+}
+
+PointSum total_points(const std::vector<Question>& questions)
+{
+    PointSum sum = 0;
+    for (const Question& question : questions)
+        sum += question.points;
+    return sum;
+}
+
+bool is_correct(const Question& question, int chosen) { return static_cast<std::int64_t>(chosen) == question.correct; }
+
+double share_percent(PointSum score, PointSum max_score)
+{
+    if (max_score == 0)
+        throw std::invalid_argument("no share without points");
+    const double p = static_cast<double>(score) / static_cast<double>(max_score) * 100.0;
+    // 0 of a negative maximum is -0.0, which is no negative share.
+    return p == 0.0 ? 0.0 : p;
+}
+
+int grade(double percent)
+{
+    if (percent < 60)
+        return 2;
+    if (percent < 75)
+        return 3;
+    if (percent < 85)
+        return 4;
+    return 5;
+}
+
+std::string format_percent(double percent)
+{
+    // to_chars rounds the exact binary value, ties to even, and ignores the
+    // locale (printf would print a comma under a Russian LC_NUMERIC). The share
+    // is at most about 1e22 in size, so 40 characters suffice.
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 1);
+    if (error != std::errc())
+        throw std::runtime_error("cannot format the share");
+    return std::string(buffer, end) + "%";
+}
+
+std::string result_text(PointSum score, PointSum max_score)
+{
+    if (max_score == 0)
+        return "Заданные вопросы не дают баллов, поэтому процент и оценка не выставляются.";
+    const double p = share_percent(score, max_score);
+    return format_percent(p) + "\nОценка: " + std::to_string(grade(p));
+}
