@@ -1,12 +1,86 @@
 #include "teacher/lab_questions.h"
 
 #include "app/app.h"
+#include "app/guard.h"
 #include "app/layout.h"
+#include "teacher/lab_store.h"
+#include "teacher/question_editor.h"
+#include "teacher/selection.h"
 #include "teacher/teacher_panel.h"
 
-LabQuestions::LabQuestions(App* root) : QWidget(root), root(root)
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+LabQuestions::LabQuestions(App* root)
+    : QWidget(root)
+    , root(root)
 {
     PageColumn column(this);
     add_back_button(column, this, root, typeid(TeacherPanel));
+
+    listbox = new QListWidget(this);
+    listbox->setObjectName(u"listbox"_s);
+    set_list_size(listbox, 100, 25);
+    column.add(listbox);
+
+    auto button = [this](const QString& text, const QString& name, void (LabQuestions::*command)()) {
+        auto* push = new QPushButton(text, this);
+        push->setObjectName(name);
+        fit_to_text(push);
+        connect(push, &QPushButton::clicked, this, guard(this, [this, command] { (this->*command)(); }));
+        return push;
+    };
+    column.add_row({ button(u"Добавить"_s, u"add_q"_s, &LabQuestions::add_q),
+        button(u"Удалить"_s, u"delete_q"_s, &LabQuestions::delete_q),
+        button(u"Редактировать"_s, u"edit_q"_s, &LabQuestions::edit_q) });
     column.finish();
+}
+
+void LabQuestions::open_lab(int index, std::shared_ptr<Lab> lab)
+{
+    this->index = index;
+    this->lab = std::move(lab);
+    refresh();
+}
+
+void LabQuestions::refresh()
+{
+    listbox->clear();
+    for (const Question& question : lab->questions)
+        listbox->addItem(QString::fromStdString(question.question));
+}
+
+void LabQuestions::add_q()
+{
+    root->frame<QuestionEditor>()->open_new(this);
+    root->show<QuestionEditor>();
+}
+
+void LabQuestions::delete_q()
+{
+    const auto row = selected_row(listbox);
+    if (!row)
+        return;
+    auto& questions = lab->questions;
+    const auto at = questions.begin() + *row;
+    Question removed = std::move(*at);
+    questions.erase(at);
+    try {
+        store_lab(index, *lab);
+    } catch (...) {
+        questions.insert(questions.begin() + *row, std::move(removed));
+        throw;
+    }
+    refresh();
+}
+
+void LabQuestions::edit_q()
+{
+    const auto row = selected_row(listbox);
+    if (!row)
+        return;
+    root->frame<QuestionEditor>()->open_edit(this, *row, lab->questions.at(static_cast<std::size_t>(*row)));
+    root->show<QuestionEditor>();
 }

@@ -1,12 +1,228 @@
 #include "teacher/question_editor.h"
 
 #include "app/app.h"
+#include "app/dialogs.h"
+#include "app/guard.h"
 #include "app/layout.h"
+#include "storage/error.h"
+#include "storage/picture.h"
+#include "teacher/integer_text.h"
 #include "teacher/lab_questions.h"
+#include "teacher/lab_store.h"
 
-QuestionEditor::QuestionEditor(App* root) : QWidget(root), root(root)
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int PREVIEW_BOUND = 220;
+
+} // namespace
+
+QuestionEditor::QuestionEditor(App* root)
+    : QWidget(root)
+    , root(root)
 {
-    PageColumn column(this);
-    add_back_button(column, this, root, typeid(LabQuestions));
+    PageColumn page(this);
+    add_back_button(page, this, root, typeid(LabQuestions));
+
+    // Everything below the back button scrolls: many options and a tall
+    // preview may not fit the window.
+    scroll = new QScrollArea(this);
+    scroll->setObjectName(u"scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget(scroll);
+    PageColumn column(form);
+
+    column.add(new QLabel(u"Вопрос"_s, form));
+    q_entry = new QLineEdit(form);
+    q_entry->setObjectName(u"q_entry"_s);
+    set_width_chars(q_entry, 100);
+    column.add(q_entry);
+
+    answers_frame = new QWidget(form);
+    answers_frame->setObjectName(u"answers_frame"_s);
+    auto* rows = new QVBoxLayout(answers_frame);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    column.add(answers_frame);
+
+    auto button = [form](const QString& text, const QString& name) {
+        auto* push = new QPushButton(text, form);
+        push->setObjectName(name);
+        fit_to_text(push);
+        return push;
+    };
+    auto* add = column.add(button(u"Добавить ответ"_s, u"add_answer"_s));
+    connect(add, &QPushButton::clicked, this, guard(this, [this] { add_answer(); }));
+
+    column.add(new QLabel(u"Правильный ответ"_s, form));
+    correct_entry = new QLineEdit(form);
+    correct_entry->setObjectName(u"correct_entry"_s);
+    set_width_chars(correct_entry, 20);
+    column.add(correct_entry);
+
+    column.add(new QLabel(u"Баллы"_s, form));
+    points_entry = new QLineEdit(form);
+    points_entry->setObjectName(u"points_entry"_s);
+    set_width_chars(points_entry, 20);
+    column.add(points_entry);
+
+    auto* picture = column.add(button(u"Картинка"_s, u"set_image"_s));
+    connect(picture, &QPushButton::clicked, this, guard(this, [this] { set_image(); }));
+
+    img_label = new QLabel(form);
+    img_label->setObjectName(u"img_label"_s);
+    column.add(img_label);
+
+    auto* store = column.add(button(u"Сохранить"_s, u"save"_s));
+    connect(store, &QPushButton::clicked, this, guard(this, [this] { save(); }));
     column.finish();
+
+    scroll->setWidget(form);
+    page.layout()->addWidget(scroll, 1);
+}
+
+void QuestionEditor::clear()
+{
+    q_entry->clear();
+    correct_entry->clear();
+    points_entry->clear();
+    for (QLineEdit* entry : answers)
+        delete entry->parentWidget();
+    answers.clear();
+    image_base64.reset();
+    img_label->clear();
+}
+
+void QuestionEditor::open_new(LabQuestions* parent)
+{
+    clear();
+    this->parent = parent;
+    edit_index.reset();
+}
+
+void QuestionEditor::open_edit(LabQuestions* parent, int i, const Question& data)
+{
+    clear();
+    this->parent = parent;
+    edit_index = i;
+    q_entry->setText(QString::fromStdString(data.question));
+    for (const std::string& answer : data.answers)
+        add_answer(QString::fromStdString(answer));
+    correct_entry->setText(index_to_text(data.correct));
+    points_entry->setText(QString::number(data.points));
+    if (data.image && !data.image->empty()) {
+        image_base64 = data.image;
+        try {
+            show_preview(*image_base64);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Question %d: stored picture not shown: %s\n", i + 1, error.what());
+            std::fflush(stderr);
+        }
+    }
+}
+
+void QuestionEditor::add_answer(const QString& text)
+{
+    auto* row = new QWidget(answers_frame);
+    row->setObjectName(u"answer_row"_s);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    auto* entry = new QLineEdit(text, row);
+    set_width_chars(entry, 60);
+    auto* remove = new QPushButton(u"❌"_s, row);
+    remove->setObjectName(u"remove_answer"_s);
+    fit_to_text(remove);
+    line->addWidget(entry);
+    line->addWidget(remove);
+    static_cast<QVBoxLayout*>(answers_frame->layout())->addWidget(row, 0, Qt::AlignHCenter);
+    row->show();
+    answers.push_back(entry);
+    connect(remove, &QPushButton::clicked, this, [this, row, entry] { remove_answer(row, entry); });
+}
+
+void QuestionEditor::remove_answer(QWidget* row, QLineEdit* entry)
+{
+    // The row goes at once from the screen and from `answers`; the widget itself
+    // is deleted after the click that is still being delivered to its button.
+    row->hide();
+    answers_frame->layout()->removeWidget(row);
+    row->deleteLater();
+    answers.erase(std::find(answers.begin(), answers.end(), entry));
+}
+
+void QuestionEditor::show_preview(const std::string& picture)
+{
+    const QImage shown = scale_for_display(base64_to_image(picture), PREVIEW_BOUND);
+    img_label->setPixmap(QPixmap::fromImage(shown));
+}
+
+void QuestionEditor::set_image()
+{
+    const auto path = dialogs().open_file(this);
+    if (!path)
+        return;
+    std::string picture = image_to_base64(*path);
+    // Only a file that decodes is taken: the preview goes first, and the picture
+    // text is replaced only once it has been shown.
+    show_preview(picture);
+    image_base64 = std::move(picture);
+}
+
+void QuestionEditor::save()
+{
+    const auto correct = text_to_index(correct_entry->text());
+    if (!correct)
+        throw AppError(
+            "the number of the correct option is not a whole number: \"" + correct_entry->text().toStdString() + '"');
+    const auto points = read_whole_integer(points_entry->text());
+    if (!points)
+        throw AppError("the points are not a whole number: \"" + points_entry->text().toStdString() + '"');
+
+    Question question;
+    question.question = q_entry->text().toStdString();
+    for (const QLineEdit* entry : answers)
+        question.answers.push_back(entry->text().toStdString());
+    question.correct = *correct;
+    question.points = *points;
+    question.image = image_base64;
+
+    // The question goes into the open test first; if the bank cannot be stored
+    // it comes out again, so that memory, list and file keep agreeing and a
+    // second press cannot add it twice.
+    Lab& lab = *parent->lab;
+    if (edit_index) {
+        Question& slot = lab.questions.at(static_cast<std::size_t>(*edit_index));
+        Question previous = std::move(slot);
+        slot = std::move(question);
+        try {
+            store_lab(parent->index, lab);
+        } catch (...) {
+            lab.questions[static_cast<std::size_t>(*edit_index)] = std::move(previous);
+            throw;
+        }
+    } else {
+        lab.questions.push_back(std::move(question));
+        try {
+            store_lab(parent->index, lab);
+        } catch (...) {
+            lab.questions.pop_back();
+            throw;
+        }
+    }
+    parent->refresh();
+    root->show<LabQuestions>();
 }

@@ -1,14 +1,68 @@
 #pragma once
 
+#include "storage/bank.h"
+
+#include <QString>
 #include <QWidget>
 
-class App;
+#include <optional>
+#include <string>
+#include <vector>
 
-// Placeholder page: only its back button so far.
+class App;
+class LabQuestions;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+// The form of one question of the open test: its text, the option rows, the
+// number of the correct option (typed from 1, stored from 0), the points and the
+// picture. LabQuestions prepares it (open_new, open_edit) and raises it; nothing
+// reaches the test or the bank before "Сохранить", which stores the whole
+// question as a new record and returns to the question list. The form scrolls
+// vertically, so that "Сохранить" can always be reached.
 class QuestionEditor : public QWidget {
 public:
     explicit QuestionEditor(App* root);
 
-private:
+    // Empties the form for a new question of `parent`'s test.
+    void open_new(LabQuestions* parent);
+
+    // Fills the form from `data`, question `i` of `parent`'s test. A stored
+    // picture that cannot be decoded leaves the form without a preview (the
+    // reason goes to standard error), so that the teacher can replace it.
+    void open_edit(LabQuestions* parent, int i, const Question& data);
+
+    void clear();
+
+    // Appends an option row holding `text`.
+    void add_answer(const QString& text = {});
+
+    // The command of "Картинка": a chosen file becomes the picture only when it
+    // decodes as an image. Throws AppError (with a text for the user) when the
+    // file cannot be read or is no picture; nothing changes then.
+    void set_image();
+
+    // The command of "Сохранить". Throws AppError when "Правильный ответ" or
+    // "Баллы" does not read as a whole number (nothing changes), or when the bank
+    // cannot be stored (the question is taken back out of the open test and the
+    // form keeps its input; the error carries a text for the teacher).
+    void save();
+
     App* root;
+    QLineEdit* q_entry;
+    QWidget* answers_frame;
+    std::vector<QLineEdit*> answers;
+    QLineEdit* correct_entry;
+    QLineEdit* points_entry;
+    QLabel* img_label;
+    QScrollArea* scroll;
+    std::optional<std::string> image_base64;
+    LabQuestions* parent = nullptr; // the question list that opened the form
+    std::optional<int> edit_index;
+
+private:
+    void remove_answer(QWidget* row, QLineEdit* entry);
+    // Shows the picture text scaled to fit 220 × 220; throws AppError when it does not decode.
+    void show_preview(const std::string& picture);
 };

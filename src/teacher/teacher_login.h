@@ -3,12 +3,21 @@
 #include <QWidget>
 
 class App;
+class QLineEdit;
 
-// Placeholder page: only its back button so far.
+// The login form between the mode-choice page and the teacher's pages. "Войти"
+// checks the two entries against the teacher account in the settings (see
+// credentials.h), then prepares TeacherPanel and raises it. On a fresh
+// installation the first "Войти" offers to make the typed pair the account.
+// The entries keep their text for the whole run.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(App* root);
 
-private:
+    // The command of "Войти"; errors go to the handler guard.
+    void check();
+
     App* root;
+    QLineEdit* login;
+    QLineEdit* password;
 };
