@@ -1,3 +1,146 @@
-// Benchmarks of reading and writing the bank file.
+// Reading and writing a large bank (200 tests of 50 questions, Cyrillic texts
+// with quotes, backslashes and tabs, one question in 25 with a 200 KB picture),
+// against a raw read and a raw atomic write of the same bytes.
+// Run: build/test/bench/bench --benchmark_filter=Bank
+#include "storage/bank.h"
+#include "storage/bank_json.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+Bank make_bank()
+{
+    std::mt19937 random(7);
+    std::string picture(200 * 1024 / 3 * 4, 'A');
+    for (char& c : picture)
+        c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[random() % 64];
+    Bank bank;
+    for (int t = 0; t < 200; ++t) {
+        Lab lab{"Лабораторная работа №" + std::to_string(t + 1) + " «Законы \"Ньютона\"»", {}};
+        for (int q = 0; q < 50; ++q) {
+            Question question;
+            question.question = "Вопрос " + std::to_string(q) +
+                                ": чему равна сила, если масса\t2 кг, а ускорение C:\\путь\\к\\файлу \"5 м/с²\"?";
+            for (int a = 0; a < 4; ++a)
+                question.answers.push_back("Ответ \"" + std::to_string(a) + "\" — \\ 10 Н\tили больше");
+            question.correct = q % 4;
+            question.points = 1 + q % 3;
+            if ((t * 50 + q) % 25 == 0)
+                question.image = picture;
+            lab.questions.push_back(std::move(question));
+        }
+        bank.push_back(std::move(lab));
+    }
+    return bank;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString old_cwd = QDir::currentPath();
+    Bank bank = make_bank();
+    std::string bytes;
+
+    Fixture()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("etc"))));
+        QDir::setCurrent(dir.path());
+        save_questions(bank);
+        bytes = serialize_bank(bank);
+        scramble(bytes, settings::db_key());
+    }
+    ~Fixture() { QDir::setCurrent(old_cwd); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BankLoad(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        Bank bank = load_questions();
+        benchmark::DoNotOptimize(bank.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+void BankSave(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        save_questions(f.bank);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// The floor for reading: the same bytes read whole, nothing else done.
+void BankRawRead(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buffer(new char[f.bytes.size() + 64]);
+        const int fd = ::open(DB_FILE, O_RDONLY);
+        std::size_t size = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.get() + size, f.bytes.size() + 64 - size)) > 0;)
+            size += static_cast<std::size_t>(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// The floor for writing: the same bytes written through a synced temporary file
+// renamed over the old one.
+void BankRawWrite(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        write_file_atomically(DB_FILE, f.bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// The two halves of the work without the file: the text and the records.
+void BankSerialize(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        std::string text = serialize_bank(f.bank);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+void BankParse(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::string text = serialize_bank(f.bank);
+    for (auto _ : state) {
+        std::optional<Bank> bank = parse_bank(text);
+        benchmark::DoNotOptimize(bank->data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(BankSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BankParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BankRawRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankLoad)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +99,30 @@ bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::siz
     return true;
 }
 
+// The file last seen to hold a bank under a key: its identity, size and change
+// time. A save over that very file needs no check that it reads as a bank, which
+// spares reading a large bank back before every save.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed_ns = 0;
+    unsigned char key = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> known_bank;
+
+std::optional<FileStamp> stamp_of(const std::string& path, unsigned char key)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, key};
+}
+
 // A bank file that exists but does not read as a bank is copied aside before it
 // is replaced, so that a file written with another key, or damaged, is never lost.
 void preserve_unreadable(const std::string& path, unsigned char key)
@@ -105,6 +130,8 @@ void preserve_unreadable(const std::string& path, unsigned char key)
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         write_failed(path, EISDIR);
+    if (known_bank && known_bank == stamp_of(path, key))
+        return;
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
     if (!read_whole(path, data, size))
@@ -203,13 +230,19 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
 Bank load_questions()
 {
     const unsigned char key = settings::db_key();
+    known_bank.reset();
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
+    const std::optional<FileStamp> stamp = stamp_of(DB_FILE, key);
     if (!read_whole(DB_FILE, data, size))
         return {};
     scramble(data.get(), size, key);
     std::optional<Bank> bank = parse_bank_padded(data.get(), size);
-    return bank ? std::move(*bank) : Bank{};
+    if (!bank)
+        return {};
+    if (stamp && stamp == stamp_of(DB_FILE, key))
+        known_bank = stamp;
+    return std::move(*bank);
 }
 
 void save_questions(const Bank& bank)
@@ -219,5 +252,7 @@ void save_questions(const Bank& bank)
     std::string bytes = serialize_bank(bank);
     scramble(bytes, key);
     preserve_unreadable(DB_FILE, key);
+    known_bank.reset();
     write_file_atomically(DB_FILE, bytes);
+    known_bank = stamp_of(DB_FILE, key);
 }

@@ -13,17 +13,41 @@ namespace {
 
 // ---- writing ----
 
+// True when one of the eight bytes of `word` is below 0x20, a quotation mark or a
+// backslash: the bytes that a text must escape.
+bool needs_escape(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return (below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'))) != 0;
+}
+
 void append_text(std::string& out, std::string_view text)
 {
     static constexpr char HEX[] = "0123456789abcdef";
     out.push_back('"');
+    const std::size_t size = text.size();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < size) {
+        // Long texts (pictures above all) are passed eight bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (!needs_escape(word)) {
+                i += 8;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++i;
             continue;
+        }
         out.append(text.substr(start, i - start));
-        start = i + 1;
+        start = ++i;
         switch (c) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
@@ -274,9 +298,16 @@ bool is_bank_text(std::string_view json)
 
 void scramble(char* bytes, std::size_t size, unsigned char key)
 {
-    auto* p = reinterpret_cast<unsigned char*>(bytes);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] ^= key;
+    const std::uint64_t mask = 0x0101010101010101ULL * key;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word ^= mask;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ key);
 }
 
 void scramble(std::string& bytes, unsigned char key) { scramble(bytes.data(), bytes.size(), key); }
