@@ -1,0 +1,177 @@
+#include "app/app.h"
+#include "fixtures.h"
+#include "page_helpers.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+#include "teacher/lab_questions.h"
+#include "teacher/question_editor.h"
+#include "teacher/teacher_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<Question>& questions)
+{
+    std::vector<std::string> out;
+    for (const Question& question : questions)
+        out.push_back(question.question);
+    return out;
+}
+
+} // namespace
+
+class LabQuestionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ScriptedDialogs> answers;
+    std::unique_ptr<App> app;
+    TeacherPanel* panel = nullptr;
+    LabQuestions* page = nullptr;
+
+    // Two tests; the second, with three questions (one of empty text), is opened.
+    void open_second_test()
+    {
+        save_questions({ Lab { "Другой", { make_question("Чужой") } },
+            Lab { "Оптика",
+                { make_question("Первый", { "а", "б" }, 1, 2), make_question(""), make_question("Третий") } } });
+        panel->refresh();
+        app->show<TeacherPanel>();
+        select_row(panel->listbox, 1);
+        click(panel, u"open_lab"_s);
+        QCOMPARE(app->current_page(), page);
+    }
+
+private slots:
+    void init()
+    {
+        sandbox = std::make_unique<Sandbox>();
+        answers = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<App>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        panel = app->frame<TeacherPanel>();
+        page = app->frame<LabQuestions>();
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        answers.reset();
+        sandbox.reset();
+    }
+
+    void shows_the_questions_of_the_open_test()
+    {
+        open_second_test();
+        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
+        QVERIFY(page->listbox->selectedItems().isEmpty());
+    }
+
+    // The file gets every other test as it reads now, and the open test as held.
+    void delete_q_stores_the_open_test_at_its_position()
+    {
+        open_second_test();
+        Bank outside = load_questions();
+        outside[0].name = "Изменён снаружи";
+        save_questions(outside);
+
+        select_row(page->listbox, 0);
+        click(page, u"delete_q"_s);
+        QVERIFY(answers->calls.empty()); // no confirmation
+        QCOMPARE(rows(page->listbox), (QStringList { u""_s, u"Третий"_s }));
+        QVERIFY(page->listbox->selectedItems().isEmpty());
+        const Bank bank = load_questions();
+        QCOMPARE(lab_names(bank), (std::vector<std::string> { "Изменён снаружи", "Оптика" }));
+        QCOMPARE(texts(bank[1].questions), (std::vector<std::string> { "", "Третий" }));
+
+        // Back on the list and in again: the test comes from `labs`, not the file.
+        QFile::remove(QString::fromLatin1(DB_FILE));
+        click(page, u"back"_s);
+        QCOMPARE(texts(panel->labs[1]->questions), (std::vector<std::string> { "", "Третий" }));
+        select_row(panel->listbox, 1);
+        click(panel, u"open_lab"_s);
+        QCOMPARE(rows(page->listbox), (QStringList { u""_s, u"Третий"_s }));
+    }
+
+    void buttons_on_rows_need_a_selection()
+    {
+        open_second_test();
+        const Bank before = load_questions();
+        page->listbox->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+        click(page, u"delete_q"_s);
+        click(page, u"edit_q"_s);
+        QCOMPARE(app->current_page(), page);
+        QCOMPARE(load_questions(), before);
+        QCOMPARE(page->lab->questions.size(), 3u);
+    }
+
+    void failed_delete_puts_the_question_back_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::newRow("write fails") << 0;
+        QTest::newRow("test gone from the file") << 1;
+        QTest::newRow("bank cannot be read") << 2;
+    }
+
+    void failed_delete_puts_the_question_back()
+    {
+        QFETCH(int, failure);
+        open_second_test();
+        if (failure == 1)
+            save_questions({ Lab { "Другой", {} } });
+        if (failure == 2) {
+            QFile::remove(QString::fromLatin1(DB_FILE));
+            QVERIFY(QDir().mkdir(QString::fromLatin1(DB_FILE)));
+        }
+        const Bank before = failure == 2 ? Bank {} : load_questions();
+
+        select_row(page->listbox, 1);
+        {
+            std::optional<BankWritesFail> full_disk;
+            if (failure == 0)
+                full_disk.emplace();
+            click(page, u"delete_q"_s);
+        }
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QVERIFY(!answers->of_kind(u"error"_s)[0].text.isEmpty());
+        QCOMPARE(texts(page->lab->questions), (std::vector<std::string> { "Первый", "", "Третий" }));
+        QCOMPARE(page->lab->questions[0], make_question("Первый", { "а", "б" }, 1, 2));
+        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
+        if (failure != 2)
+            QCOMPARE(load_questions(), before);
+    }
+
+    void add_q_and_edit_q_prepare_the_editor()
+    {
+        open_second_test();
+        auto* editor = app->frame<QuestionEditor>();
+        click(page, u"add_q"_s);
+        QCOMPARE(app->current_page(), editor);
+        QCOMPARE(editor->parent, page);
+        QVERIFY(!editor->edit_index);
+        QVERIFY(editor->q_entry->text().isEmpty());
+        QVERIFY(editor->answers.empty());
+
+        click(editor, u"back"_s);
+        QCOMPARE(app->current_page(), page);
+        select_row(page->listbox, 0);
+        click(page, u"edit_q"_s);
+        QCOMPARE(app->current_page(), editor);
+        QCOMPARE(editor->edit_index, std::optional<int>(0));
+        QCOMPARE(editor->q_entry->text(), u"Первый"_s);
+        QCOMPARE(editor->answers.size(), 2u);
+        QCOMPARE(editor->correct_entry->text(), u"2"_s);
+    }
+};
+
+QTEST_MAIN(LabQuestionsTest)
+#include "lab_questions_test.moc"

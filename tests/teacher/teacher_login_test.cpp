@@ -1,0 +1,217 @@
+#include "app/app.h"
+#include "app/main_page.h"
+#include "fixtures.h"
+#include "page_helpers.h"
+#include "storage/settings.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+#include "teacher/credentials.h"
+#include "teacher/teacher_login.h"
+#include "teacher/teacher_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TeacherLoginTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ScriptedDialogs> answers;
+    std::unique_ptr<App> app;
+    TeacherLogin* page = nullptr;
+
+    void type_in(const QString& login, const QString& password)
+    {
+        page->login->setText(login);
+        page->password->setText(password);
+    }
+
+    QByteArray settings_bytes() const
+    {
+        QFile file(settings::user_file());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        sandbox = std::make_unique<Sandbox>();
+        answers = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<App>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        click(app->frame<MainPage>(), u"teacher"_s);
+        page = app->frame<TeacherLogin>();
+        QCOMPARE(app->current_page(), page);
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        answers.reset();
+        sandbox.reset();
+    }
+
+    void form_is_laid_out_and_masks_the_password()
+    {
+        const auto labels = page->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->text(), u"Логин"_s);
+        QCOMPARE(labels[1]->text(), u"Пароль"_s);
+        auto* back = page->findChild<QPushButton*>(u"back"_s);
+        QCOMPARE(labels[0]->geometry().top(), back->geometry().bottom() + 1 + 150);
+        QCOMPARE(page->login->geometry().top(), labels[0]->geometry().bottom() + 1);
+        QCOMPARE(page->password->width(), page->login->width());
+
+        QTest::keyClicks(page->password, u"secret"_s);
+        QCOMPARE(page->password->text(), u"secret"_s);
+        QCOMPARE(page->password->displayText(), u"******"_s);
+    }
+
+    void check_compares_both_texts_exactly_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("enters");
+        QTest::newRow("both exact") << u"Учитель"_s << u"секрет 1"_s << true;
+        QTest::newRow("login in other case") << u"учитель"_s << u"секрет 1"_s << false;
+        QTest::newRow("login with a leading space") << u" Учитель"_s << u"секрет 1"_s << false;
+        QTest::newRow("login with a trailing space") << u"Учитель "_s << u"секрет 1"_s << false;
+        QTest::newRow("password in other case") << u"Учитель"_s << u"Секрет 1"_s << false;
+        QTest::newRow("password with a leading space") << u"Учитель"_s << u" секрет 1"_s << false;
+        QTest::newRow("password with a trailing space") << u"Учитель"_s << u"секрет 1 "_s << false;
+        QTest::newRow("empty password") << u"Учитель"_s << u""_s << false;
+        QTest::newRow("both empty") << u""_s << u""_s << false;
+    }
+
+    void check_compares_both_texts_exactly()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, enters);
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        save_questions({ Lab { "Оптика", {} } });
+
+        type_in(login, password);
+        click(page, u"check"_s);
+
+        QVERIFY(answers->of_kind(u"question"_s).empty());
+        if (enters) {
+            QVERIFY(answers->calls.empty());
+            QCOMPARE(app->current_page(), app->frame<TeacherPanel>());
+            QCOMPARE(rows(app->frame<TeacherPanel>()->listbox), QStringList { u"Оптика"_s });
+        } else {
+            QCOMPARE(answers->calls.size(), 1u);
+            QCOMPARE(answers->calls[0].kind, u"error"_s);
+            QCOMPARE(answers->calls[0].title, u"Ошибка"_s);
+            QCOMPARE(answers->calls[0].text, u"Неверный логин или пароль"_s);
+            QCOMPARE(app->current_page(), page);
+        }
+        // The entries are never emptied.
+        QCOMPARE(page->login->text(), login);
+        QCOMPARE(page->password->text(), password);
+    }
+
+    void first_login_creates_the_account()
+    {
+        answers->answer_question(true);
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        click(page, u"check"_s);
+
+        QCOMPARE(answers->calls.size(), 1u);
+        QCOMPARE(answers->calls[0].kind, u"question"_s);
+        QCOMPARE(app->current_page(), app->frame<TeacherPanel>());
+        const QByteArray stored = settings_bytes();
+        QVERIFY(stored.contains("$argon2id$"));
+        QVERIFY(!stored.contains(QString(u"секрет"_s).toUtf8()));
+
+        // From now on the account is checked, and nobody is asked again.
+        click(app->frame<TeacherPanel>(), u"back"_s);
+        click(app->frame<MainPage>(), u"teacher"_s);
+        QCOMPARE(page->password->text(), u"секрет 1"_s);
+        page->password->setText(u"другой"_s);
+        click(page, u"check"_s);
+        QCOMPARE(answers->calls.size(), 2u);
+        QCOMPARE(answers->calls[1].kind, u"error"_s);
+        QCOMPARE(app->current_page(), page);
+        page->password->setText(u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(answers->calls.size(), 2u);
+        QCOMPARE(app->current_page(), app->frame<TeacherPanel>());
+    }
+
+    void first_login_stores_nothing_unless_confirmed_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("dialog"); // what the teacher is shown
+        QTest::newRow("declined") << u"Учитель"_s << u"секрет"_s << u"question"_s;
+        QTest::newRow("empty login") << u""_s << u"секрет"_s << u"error"_s;
+        QTest::newRow("empty password") << u"Учитель"_s << u""_s << u"error"_s;
+    }
+
+    void first_login_stores_nothing_unless_confirmed()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, dialog);
+        answers->answer_question(false);
+        type_in(login, password);
+        click(page, u"check"_s);
+
+        QCOMPARE(answers->calls.size(), 1u);
+        QCOMPARE(answers->calls[0].kind, dialog);
+        QVERIFY(!credentials::account_exists());
+        QCOMPARE(app->current_page(), page);
+    }
+
+    void no_key_starts_the_check()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        for (QLineEdit* entry : { page->login, page->password }) {
+            entry->setFocus();
+            QTest::keyClick(entry, Qt::Key_Return);
+            QTest::keyClick(entry, Qt::Key_Enter);
+        }
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(app->current_page(), page);
+    }
+
+    void each_login_reads_the_bank_afresh()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        save_questions({ Lab { "Первый", {} } });
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(rows(app->frame<TeacherPanel>()->listbox), QStringList { u"Первый"_s });
+
+        save_questions({ Lab { "Первый", {} }, Lab { "Второй", {} } });
+        click(app->frame<TeacherPanel>(), u"back"_s);
+        click(app->frame<MainPage>(), u"teacher"_s);
+        click(page, u"check"_s);
+        QCOMPARE(rows(app->frame<TeacherPanel>()->listbox), (QStringList { u"Первый"_s, u"Второй"_s }));
+    }
+
+    // A bank that cannot be read keeps the teacher on the login page, told why.
+    void unreadable_bank_keeps_the_login_page()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        QVERIFY(QDir().mkdir(QString::fromLatin1(DB_FILE)));
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(app->current_page(), page);
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QVERIFY(answers->of_kind(u"error"_s)[0].text.contains(u"банк вопросов"_s));
+    }
+};
+
+QTEST_MAIN(TeacherLoginTest)
+#include "teacher_login_test.moc"

@@ -1,0 +1,226 @@
+#include "app/app.h"
+#include "app/main_page.h"
+#include "fixtures.h"
+#include "page_helpers.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+#include "teacher/lab_questions.h"
+#include "teacher/question_editor.h"
+#include "teacher/teacher_panel.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Names = std::vector<std::string>;
+
+class TeacherPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ScriptedDialogs> answers;
+    std::unique_ptr<App> app;
+    TeacherPanel* panel = nullptr;
+
+    // The panel as the login leaves it: the bank read and the list raised.
+    void enter(const Bank& bank)
+    {
+        save_questions(bank);
+        panel->refresh();
+        app->show<TeacherPanel>();
+    }
+
+    Names names_in_memory() const
+    {
+        Names names;
+        for (const auto& lab : panel->labs)
+            names.push_back(lab->name);
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        sandbox = std::make_unique<Sandbox>();
+        answers = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<App>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        panel = app->frame<TeacherPanel>();
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        answers.reset();
+        sandbox.reset();
+    }
+
+    void lists_every_test_in_bank_order()
+    {
+        enter({ Lab { "Б", { make_question("q") } }, Lab { "А", {} }, Lab { "   ", {} }, Lab { "Б", {} } });
+        QCOMPARE(rows(panel->listbox), (QStringList { u"Б"_s, u"А"_s, u"   "_s, u"Б"_s }));
+        QCOMPARE(names_in_memory(), (Names { "Б", "А", "   ", "Б" }));
+        QVERIFY(panel->listbox->selectedItems().isEmpty());
+    }
+
+    void without_a_bank_or_a_selection_the_buttons_do_nothing()
+    {
+        panel->refresh();
+        app->show<TeacherPanel>();
+        QCOMPARE(panel->listbox->count(), 0);
+        click(panel, u"delete_lab"_s);
+        click(panel, u"open_lab"_s);
+        QVERIFY(!QFile::exists(QString::fromLatin1(DB_FILE)));
+        QCOMPARE(app->current_page(), panel);
+
+        enter({ Lab { "А", {} } });
+        panel->listbox->setCurrentRow(0, QItemSelectionModel::NoUpdate); // current, not selected
+        click(panel, u"delete_lab"_s);
+        click(panel, u"open_lab"_s);
+        QCOMPARE(lab_names(load_questions()), Names { "А" });
+        QCOMPARE(app->current_page(), panel);
+    }
+
+    void add_lab_data()
+    {
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("cancelled") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(u""_s) << false;
+        QTest::newRow("only spaces") << std::optional<QString>(u"   "_s) << true;
+        QTest::newRow("a name, untrimmed") << std::optional<QString>(u" Оптика "_s) << true;
+        QTest::newRow("a name already taken") << std::optional<QString>(u"Механика"_s) << true;
+    }
+
+    void add_lab()
+    {
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(bool, written);
+        enter({ Lab { "Механика", {} } });
+        const QByteArray before = [] {
+            QFile file(QString::fromLatin1(DB_FILE));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        select_row(panel->listbox, 0);
+        answers->answer_prompt(typed);
+        click(panel, u"add_lab"_s);
+
+        QCOMPARE(answers->calls.size(), 1u);
+        QCOMPARE(answers->calls[0].kind, u"prompt"_s);
+        QCOMPARE(answers->calls[0].title, u"Название"_s);
+        QCOMPARE(answers->calls[0].text, u"Введите название лабораторной"_s);
+        if (!written) {
+            QFile file(QString::fromLatin1(DB_FILE));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            QCOMPARE(rows(panel->listbox), QStringList { u"Механика"_s });
+            return;
+        }
+        const Names expected { "Механика", typed->toStdString() };
+        QCOMPARE(lab_names(load_questions()), expected);
+        QVERIFY(load_questions()[1].questions.empty());
+        QCOMPARE(names_in_memory(), expected);
+        QCOMPARE(rows(panel->listbox), (QStringList { u"Механика"_s, *typed }));
+        QVERIFY(panel->listbox->selectedItems().isEmpty());
+    }
+
+    void delete_lab_removes_the_selected_test_at_once()
+    {
+        enter({ Lab { "А", { make_question("q") } }, Lab { "Б", {} }, Lab { "В", {} } });
+        select_row(panel->listbox, 1);
+        click(panel, u"delete_lab"_s);
+        QVERIFY(answers->calls.empty()); // no confirmation
+        QCOMPARE(lab_names(load_questions()), (Names { "А", "В" }));
+        QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"В"_s }));
+        QVERIFY(panel->listbox->selectedItems().isEmpty());
+
+        select_row(panel->listbox, 0);
+        click(panel, u"delete_lab"_s);
+        select_row(panel->listbox, 0);
+        click(panel, u"delete_lab"_s);
+        QVERIFY(load_questions().empty());
+        QCOMPARE(QFile(QString::fromLatin1(DB_FILE)).size(), 2); // "[]"
+        QCOMPARE(panel->listbox->count(), 0);
+    }
+
+    void open_lab_hands_over_the_very_record()
+    {
+        enter({ Lab { "А", {} }, Lab { "Б", { make_question("Первый") } } });
+        select_row(panel->listbox, 1);
+        click(panel, u"open_lab"_s);
+        auto* questions = app->frame<LabQuestions>();
+        QCOMPARE(app->current_page(), questions);
+        QCOMPARE(questions->index, 1);
+        QCOMPARE(questions->lab.get(), panel->labs[1].get());
+        QCOMPARE(rows(questions->listbox), QStringList { u"Первый"_s });
+    }
+
+    // Questions stored from the question pages live in `labs`, so the bank that
+    // the next "Добавить тест" writes still holds them, and the list comes back
+    // unchanged without reading the file.
+    void question_changes_survive_add_lab()
+    {
+        enter({ Lab { "А", {} } });
+        select_row(panel->listbox, 0);
+        click(panel, u"open_lab"_s);
+        click(app->frame<LabQuestions>(), u"add_q"_s);
+        auto* editor = app->frame<QuestionEditor>();
+        editor->q_entry->setText(u"Новый вопрос"_s);
+        editor->correct_entry->setText(u"1"_s);
+        editor->points_entry->setText(u"2"_s);
+        click(editor, u"save"_s);
+        QCOMPARE(app->current_page(), app->frame<LabQuestions>());
+
+        QFile::remove(QString::fromLatin1(DB_FILE));
+        click(app->frame<LabQuestions>(), u"back"_s);
+        QCOMPARE(app->current_page(), panel);
+        QCOMPARE(rows(panel->listbox), QStringList { u"А"_s });
+
+        answers->answer_prompt(u"Б"_s);
+        click(panel, u"add_lab"_s);
+        const Bank bank = load_questions();
+        QCOMPARE(lab_names(bank), (Names { "А", "Б" }));
+        QCOMPARE(bank[0].questions.size(), 1u);
+        QCOMPARE(bank[0].questions[0].question, std::string("Новый вопрос"));
+    }
+
+    void failed_write_keeps_memory_screen_and_file_agreeing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("add_lab") << u"add_lab"_s;
+        QTest::newRow("delete_lab") << u"delete_lab"_s;
+    }
+
+    void failed_write_keeps_memory_screen_and_file_agreeing()
+    {
+        QFETCH(QString, button);
+        enter({ Lab { "А", {} }, Lab { "Б", {} } });
+        select_row(panel->listbox, 0);
+        answers->answer_prompt(u"В"_s);
+        {
+            BankWritesFail full_disk;
+            click(panel, button);
+        }
+        const Names unchanged { "А", "Б" };
+        QCOMPARE(lab_names(load_questions()), unchanged);
+        QCOMPARE(names_in_memory(), unchanged);
+        QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"Б"_s }));
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        QVERIFY(errors[0].text.contains(u"Не удалось сохранить банк вопросов"_s));
+
+        // Row 0 still opens test 0.
+        select_row(panel->listbox, 0);
+        click(panel, u"open_lab"_s);
+        QCOMPARE(app->frame<LabQuestions>()->lab->name, std::string("А"));
+    }
+};
+
+QTEST_MAIN(TeacherPanelTest)
+#include "teacher_panel_test.moc"
