@@ -1,14 +1,57 @@
 #include "student/student_labs.h"
 
 #include "app/app.h"
+#include "app/guard.h"
 #include "app/layout.h"
 #include "app/main_page.h"
+#include "student/student_test.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
 
 StudentLabs::StudentLabs(App* root) : QWidget(root), root(root)
 {
     PageColumn column(this);
     add_back_button(column, this, root, typeid(MainPage));
+
+    listbox = new QListWidget(this);
+    listbox->setObjectName(u"listbox"_s);
+    set_list_size(listbox, 100, 25);
+    column.add(listbox);
+
+    start_button = new QPushButton(u"Начать тест"_s, this);
+    start_button->setObjectName(u"start_button"_s);
+    fit_to_text(start_button);
+    column.add(start_button);
+    connect(start_button, &QPushButton::clicked, this, guard(this, [this] { start(); }));
     column.finish();
 }
 
-void StudentLabs::refresh() {}
+void StudentLabs::refresh()
+{
+    labs = load_questions();
+    listbox->clear();
+    for (const Lab& lab : labs)
+        if (!lab.questions.empty())
+            listbox->addItem(QString::fromStdString(lab.name));
+}
+
+void StudentLabs::start()
+{
+    const QList<QListWidgetItem*> selected = listbox->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // Row r stands for the r-th test that has questions, not for position r of the bank.
+    int remaining = listbox->row(selected.front());
+    for (const Lab& lab : labs) {
+        if (lab.questions.empty())
+            continue;
+        if (remaining-- == 0) {
+            root->frame<StudentTest>()->start(lab.questions);
+            root->show<StudentTest>();
+            return;
+        }
+    }
+}

@@ -1,15 +1,34 @@
 #pragma once
 
+#include "storage/bank.h"
+
 #include <QWidget>
 
 class App;
+class QListWidget;
+class QPushButton;
 
-// Placeholder page: only its back button so far.
+// The student's choice of a test: the names of the tests that have at least one
+// question, in bank order, and "Начать тест", which hands the selected test's
+// questions to StudentTest and raises it. MainPage calls `refresh` each time the
+// student enters student mode, so the list shows what the bank file holds then.
+// Nothing here writes the bank.
 class StudentLabs : public QWidget {
 public:
     explicit StudentLabs(App* root);
+
+    // Reads the bank afresh and lists the tests with questions; no row selected.
+    // Throws AppError when an existing bank file cannot be read; the list is then
+    // unchanged.
     void refresh();
+
+    // Starts a run of the selected test; does nothing without a selected row.
+    void start();
 
 private:
     App* root;
+    QListWidget* listbox;
+    QPushButton* start_button;
+    // The bank as last read, every test included, those without questions too.
+    Bank labs;
 };
