@@ -1,0 +1,39 @@
+#pragma once
+
+#include "storage/bank.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Small banks and pictures for the student page tests.
+
+inline Question make_question(std::string text, std::vector<std::string> answers, std::int64_t correct,
+                              std::int64_t points, std::optional<std::string> image = std::nullopt)
+{
+    return Question { std::move(text), std::move(answers), correct, points, std::move(image) };
+}
+
+inline Lab make_lab(std::string name, std::vector<Question> questions)
+{
+    return Lab { std::move(name), std::move(questions) };
+}
+
+// The picture text of a PNG of the given size.
+inline std::string png_text(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toBase64().toStdString();
+}
+
+// Valid Base64 of bytes that are no picture.
+inline std::string not_a_picture() { return QByteArray("plain text, no image").toBase64().toStdString(); }
