@@ -11,7 +11,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-StudentLabs::StudentLabs(App* root) : QWidget(root), root(root)
+StudentLabs::StudentLabs(App* root)
+    : QWidget(root)
+    , root(root)
 {
     PageColumn column(this);
     add_back_button(column, this, root, typeid(MainPage));

@@ -27,7 +27,7 @@ namespace {
 DrawEngine seeded_from_system()
 {
     std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    std::seed_seq seed { device(), device(), device(), device(), device(), device(), device(), device() };
     return DrawEngine(seed);
 }
 
@@ -36,7 +36,10 @@ QString button_text(const std::string& text) { return QString::fromStdString(tex
 
 } // namespace
 
-StudentTest::StudentTest(App* root) : QWidget(root), root(root), engine(seeded_from_system())
+StudentTest::StudentTest(App* root)
+    : QWidget(root)
+    , root(root)
+    , engine(seeded_from_system())
 {
     PageColumn page(this);
     add_back_button(page, this, root, typeid(MainPage));

@@ -13,7 +13,7 @@
 // Small banks and pictures for the student page tests.
 
 inline Question make_question(std::string text, std::vector<std::string> answers, std::int64_t correct,
-                              std::int64_t points, std::optional<std::string> image = std::nullopt)
+    std::int64_t points, std::optional<std::string> image = std::nullopt)
 {
     return Question { std::move(text), std::move(answers), correct, points, std::move(image) };
 }

@@ -56,35 +56,30 @@ TEST_P(ResultText, ShareAndGrade)
 
 // Every figure is rounded from the exact double of (score / max) * 100, ties to
 // even; the grade comes from the unrounded share.
-INSTANTIATE_TEST_SUITE_P(
-    Figures, ResultText,
+INSTANTIATE_TEST_SUITE_P(Figures, ResultText,
     testing::Values(ResultCase { "seven_of_ten", 7, 10, "70.0%\nОценка: 3" },
-                    ResultCase { "three_of_five", 3, 5, "60.0%\nОценка: 3" },
-                    ResultCase { "three_of_four", 3, 4, "75.0%\nОценка: 4" },
-                    ResultCase { "seventeen_of_twenty", 17, 20, "85.0%\nОценка: 5" },
-                    ResultCase { "one_of_three", 1, 3, "33.3%\nОценка: 2" },
-                    ResultCase { "two_of_three", 2, 3, "66.7%\nОценка: 3" },
-                    ResultCase { "everything", 10, 10, "100.0%\nОценка: 5" },
-                    ResultCase { "nothing", 0, 10, "0.0%\nОценка: 2" },
-                    // 84.95575221238938: shown as 85.0, graded before rounding
-                    ResultCase { "just_below_85", 96, 113, "85.0%\nОценка: 4" },
-                    // 28.749999999999996 and 61.25000000000001: dividing first decides the digit
-                    ResultCase { "below_tie", 23, 80, "28.7%\nОценка: 2" },
-                    ResultCase { "above_tie", 49, 80, "61.3%\nОценка: 3" },
-                    // exact ties go to the even digit
-                    ResultCase { "tie_6_25", 1, 16, "6.2%\nОценка: 2" },
-                    ResultCase { "tie_18_75", 3, 16, "18.8%\nОценка: 2" },
-                    ResultCase { "tie_81_25", 13, 16, "81.2%\nОценка: 4" },
-                    // questions worth 5 and -2 points
-                    ResultCase { "both_right", 3, 3, "100.0%\nОценка: 5" },
-                    ResultCase { "only_first", 5, 3, "166.7%\nОценка: 5" },
-                    ResultCase { "only_second", -2, 3, "-66.7%\nОценка: 2" },
-                    // a negative maximum: earning all of it is 100; none of it is no negative zero
-                    ResultCase { "negative_max_all", -3, -3, "100.0%\nОценка: 5" },
-                    ResultCase { "negative_max_none", 0, -3, "0.0%\nОценка: 2" },
-                    // sums beyond 64 bits
-                    ResultCase { "half_of_two_max", MAX64, PointSum(MAX64) * 2, "50.0%\nОценка: 2" },
-                    ResultCase { "ten_max", PointSum(MAX64) * 10, PointSum(MAX64) * 10, "100.0%\nОценка: 5" }),
+        ResultCase { "three_of_five", 3, 5, "60.0%\nОценка: 3" },
+        ResultCase { "three_of_four", 3, 4, "75.0%\nОценка: 4" },
+        ResultCase { "seventeen_of_twenty", 17, 20, "85.0%\nОценка: 5" },
+        ResultCase { "one_of_three", 1, 3, "33.3%\nОценка: 2" },
+        ResultCase { "two_of_three", 2, 3, "66.7%\nОценка: 3" },
+        ResultCase { "everything", 10, 10, "100.0%\nОценка: 5" }, ResultCase { "nothing", 0, 10, "0.0%\nОценка: 2" },
+        // 84.95575221238938: shown as 85.0, graded before rounding
+        ResultCase { "just_below_85", 96, 113, "85.0%\nОценка: 4" },
+        // 28.749999999999996 and 61.25000000000001: dividing first decides the digit
+        ResultCase { "below_tie", 23, 80, "28.7%\nОценка: 2" }, ResultCase { "above_tie", 49, 80, "61.3%\nОценка: 3" },
+        // exact ties go to the even digit
+        ResultCase { "tie_6_25", 1, 16, "6.2%\nОценка: 2" }, ResultCase { "tie_18_75", 3, 16, "18.8%\nОценка: 2" },
+        ResultCase { "tie_81_25", 13, 16, "81.2%\nОценка: 4" },
+        // questions worth 5 and -2 points
+        ResultCase { "both_right", 3, 3, "100.0%\nОценка: 5" }, ResultCase { "only_first", 5, 3, "166.7%\nОценка: 5" },
+        ResultCase { "only_second", -2, 3, "-66.7%\nОценка: 2" },
+        // a negative maximum: earning all of it is 100; none of it is no negative zero
+        ResultCase { "negative_max_all", -3, -3, "100.0%\nОценка: 5" },
+        ResultCase { "negative_max_none", 0, -3, "0.0%\nОценка: 2" },
+        // sums beyond 64 bits
+        ResultCase { "half_of_two_max", MAX64, PointSum(MAX64) * 2, "50.0%\nОценка: 2" },
+        ResultCase { "ten_max", PointSum(MAX64) * 10, PointSum(MAX64) * 10, "100.0%\nОценка: 5" }),
     [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.label); });
 
 TEST(ResultText, NoPointsGiveNoShareAndNoGrade)

@@ -51,15 +51,15 @@ private slots:
         QTest::addColumn<int>("key"); // the key the file is written with; -1: no file at all
         QTest::addColumn<QStringList>("rows");
 
-        QTest::newRow("first test empty") << Bank { make_lab("A", {}), make_lab("B", { one("b?") }) } << 0x5A
-                                          << QStringList { u"B"_s };
+        QTest::newRow("first test empty")
+            << Bank { make_lab("A", {}), make_lab("B", { one("b?") }) } << 0x5A << QStringList { u"B"_s };
         QTest::newRow("stored order") << Bank { make_lab("В", { one("1") }), make_lab("А", { one("2") }),
-                                                make_lab("Б", { one("3") }) }
+            make_lab("Б", { one("3") }) }
                                       << 0x5A << QStringList { u"В"_s, u"А"_s, u"Б"_s };
         QTest::newRow("same names") << Bank { make_lab("A", { one("1") }), make_lab("A", { one("2") }) } << 0x5A
                                     << QStringList { u"A"_s, u"A"_s };
-        QTest::newRow("no test with questions") << Bank { make_lab("A", {}), make_lab("B", {}) } << 0x5A
-                                                << QStringList {};
+        QTest::newRow("no test with questions")
+            << Bank { make_lab("A", {}), make_lab("B", {}) } << 0x5A << QStringList {};
         QTest::newRow("no bank file") << Bank {} << -1 << QStringList {};
         QTest::newRow("file of another key") << Bank { make_lab("A", { one("1") }) } << 0x33 << QStringList {};
     }
@@ -98,7 +98,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, question);
         save_questions({ make_lab("E", {}), make_lab("X", { one("x?") }), make_lab("F", {}),
-                         make_lab("Y", { one("y?") }), make_lab("X", { one("x2?") }) });
+            make_lab("Y", { one("y?") }), make_lab("X", { one("x2?") }) });
         enter();
 
         listbox()->setCurrentRow(row);
@@ -155,10 +155,7 @@ private slots:
 private:
     void enter() { app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s)->click(); }
     QListWidget* listbox() const { return app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s); }
-    QPushButton* start_button() const
-    {
-        return app->frame<StudentLabs>()->findChild<QPushButton*>(u"start_button"_s);
-    }
+    QPushButton* start_button() const { return app->frame<StudentLabs>()->findChild<QPushButton*>(u"start_button"_s); }
     QStringList row_texts() const
     {
         QStringList texts;

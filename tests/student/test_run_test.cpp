@@ -56,24 +56,24 @@ private slots:
         QTest::addColumn<Choices>("choices");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("seven of ten")
-            << Questions { make_question("a?", { "x", "y" }, 1, 3), make_question("b?", { "x", "y", "z" }, 2, 4),
-                           make_question("c?", { "x" }, 0, 3) }
-            << Choices { { u"a?"_s, 0 }, { u"b?"_s, 2 }, { u"c?"_s, 0 } } << u"70.0%\nОценка: 3"_s;
+        QTest::newRow("seven of ten") << Questions { make_question("a?", { "x", "y" }, 1, 3),
+            make_question("b?", { "x", "y", "z" }, 2, 4), make_question("c?", { "x" }, 0, 3) }
+                                      << Choices { { u"a?"_s, 0 }, { u"b?"_s, 2 }, { u"c?"_s, 0 } }
+                                      << u"70.0%\nОценка: 3"_s;
         // No choice is -1: it earns exactly where "correct" is -1, and nothing
         // earns a "correct" beyond the options.
-        QTest::newRow("no choice")
-            << Questions { make_question("a?", { "x", "y" }, -1, 2), make_question("b?", { "x" }, 0, 3),
-                           make_question("c?", { "x" }, 5, 5) }
-            << Choices { { u"a?"_s, -1 }, { u"b?"_s, -1 }, { u"c?"_s, -1 } } << u"20.0%\nОценка: 2"_s;
+        QTest::newRow("no choice") << Questions { make_question("a?", { "x", "y" }, -1, 2),
+            make_question("b?", { "x" }, 0, 3), make_question("c?", { "x" }, 5, 5) }
+                                   << Choices { { u"a?"_s, -1 }, { u"b?"_s, -1 }, { u"c?"_s, -1 } }
+                                   << u"20.0%\nОценка: 2"_s;
         QTest::newRow("a question without options")
             << Questions { make_question("none?", {}, -1, 1), make_question("one?", { "x" }, 0, 1) }
             << Choices { { u"none?"_s, -1 }, { u"one?"_s, 0 } } << u"100.0%\nОценка: 5"_s;
         QTest::newRow("twin options") << Questions { make_question("twins?", { "same", "same" }, 1, 1) }
                                       << Choices { { u"twins?"_s, 0 } } << u"0.0%\nОценка: 2"_s;
-        QTest::newRow("negative points")
-            << Questions { make_question("plus?", { "x", "y" }, 0, 5), make_question("minus?", { "x", "y" }, 0, -2) }
-            << Choices { { u"plus?"_s, 1 }, { u"minus?"_s, 0 } } << u"-66.7%\nОценка: 2"_s;
+        QTest::newRow("negative points") << Questions { make_question("plus?", { "x", "y" }, 0, 5),
+            make_question("minus?", { "x", "y" }, 0, -2) }
+                                         << Choices { { u"plus?"_s, 1 }, { u"minus?"_s, 0 } } << u"-66.7%\nОценка: 2"_s;
         QTest::newRow("no points at all")
             << Questions { make_question("a?", { "x" }, 0, 0), make_question("b?", { "x" }, 0, 0) }
             << Choices { { u"a?"_s, 0 }, { u"b?"_s, 0 } }
@@ -159,8 +159,8 @@ private slots:
         QFETCH(QString, picture);
         // The bad picture may come first, last or in between.
         begin({ make_question("bad?", { "x" }, 0, 1, picture.toStdString()),
-                make_question("good?", { "x" }, 0, 1, png_text(40, 30)),
-                make_question("plain?", { "x" }, 0, 1, std::string()) });
+            make_question("good?", { "x" }, 0, 1, png_text(40, 30)),
+            make_question("plain?", { "x" }, 0, 1, std::string()) });
 
         while (app->current_page() == page()) {
             const QString text = q()->text();
@@ -177,7 +177,7 @@ private slots:
     void back_abandons_the_run_silently()
     {
         const Questions questions { make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 0, 1),
-                                    make_question("c?", { "x", "y" }, 0, 1) };
+            make_question("c?", { "x", "y" }, 0, 1) };
         begin(questions);
         answer_with(1);
         var()->button(0)->click();
@@ -205,7 +205,7 @@ private slots:
             answers.push_back("вариант " + std::to_string(j));
         // Two such questions, so that whichever comes first has a next one.
         begin({ make_question(text + "1?", answers, 0, 1, png_text(300, 300)),
-                make_question(text + "2?", answers, 0, 1, png_text(300, 300)) });
+            make_question(text + "2?", answers, 0, 1, png_text(300, 300)) });
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
 
