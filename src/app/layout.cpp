@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QFontMetricsF>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,7 +44,10 @@ QHBoxLayout* PageColumn::add_row(std::initializer_list<QWidget*> widgets, int ab
 
 void PageColumn::finish() { layout_->addStretch(1); }
 
-int chars_width(const QWidget* widget, int chars) { return chars * widget->fontMetrics().horizontalAdvance(u'0'); }
+int chars_width(const QWidget* widget, int chars)
+{
+    return qRound(chars * QFontMetricsF(widget->font()).horizontalAdvance(u'0'));
+}
 
 void set_width_chars(QLineEdit* entry, int chars)
 {
@@ -69,7 +73,9 @@ void set_width_chars(QPushButton* button, int chars) { button->setFixedWidth(but
 
 void fit_to_text(QPushButton* button)
 {
-    button->setFixedWidth(button_width(button, button->fontMetrics().horizontalAdvance(button->text())));
+    // A little room on either side of the text, as the toolkit's own buttons have.
+    const int room = button->fontMetrics().horizontalAdvance(u' ');
+    button->setFixedWidth(button_width(button, button->fontMetrics().horizontalAdvance(button->text()) + 2 * room));
 }
 
 void set_list_size(QListWidget* list, int chars, int lines)
