@@ -1,0 +1,102 @@
+#pragma once
+
+#include "graphs/fit.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QCPAxisRect;
+class QCPItemText;
+class QCustomPlot;
+class QLabel;
+class ArrowHead;
+
+// One chart, made by one press of "Построить" on the graph page, in a top-level
+// window of its own that blocks nothing: each series as its points in the
+// automatic colour sequence and its curve in the series' own colour, on axes that
+// cross at the origin and end in arrowheads with the axis names, a legend of the
+// named curves at the top left and a grid. The window's toolbar resets the view,
+// switches between panning and zooming to a rectangle, turns wheel zoom on and
+// off and saves the chart as PNG or PDF; the status bar shows the data
+// coordinates under the cursor. A chart never changes after it was built.
+//
+// Chart windows have no parent, so that they stay open when the main window is
+// closed; each deletes itself when closed.
+class ChartWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    ChartWindow();
+    ~ChartWindow() override;
+
+    // Points of one series as filled circles in the next colour of the sequence.
+    void add_points(const std::vector<double>& xs, const std::vector<double>& ys);
+    // A curve as a solid line through its samples in order; `label` goes to the
+    // legend unless it is empty or begins with "_".
+    void add_curve(const Curve& curve, const QColor& color, const QString& label);
+    // The axes, arrowheads, axis names, legend, grid and the ranges, once every
+    // series is in.
+    void finish(const QString& x_name, const QString& y_name);
+
+    QCustomPlot* chart() const { return chart_; }
+    QCPItemText* x_label() const { return x_label_; }
+    QCPItemText* y_label() const { return y_label_; }
+    ArrowHead* right_arrow() const { return right_arrow_; }
+    ArrowHead* up_arrow() const { return up_arrow_; }
+
+    // Back to the ranges the chart opened with.
+    void reset_view();
+    // Dragging pans the view, or draws a rectangle to zoom into.
+    void set_zoom_to_rect(bool on);
+    void set_wheel_zoom(bool on);
+    // Saves through the file-save chooser; throws AppError when the file cannot be written.
+    void save_png();
+    void save_pdf();
+
+    // Every chart window that is on screen, in the order they were opened.
+    static std::vector<ChartWindow*> open_charts();
+
+private:
+    friend ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart);
+
+    void prepare_layout();
+    void place_axes();
+    void show_coordinates(const QPointF& pixel);
+    void include(double x, double y);
+    void export_to(const QString& path, bool pdf);
+
+    QCustomPlot* chart_;
+    QLabel* coordinates_;
+    ArrowHead* right_arrow_ = nullptr;
+    ArrowHead* up_arrow_ = nullptr;
+    QCPItemText* x_label_ = nullptr;
+    QCPItemText* y_label_ = nullptr;
+    int series_ = 0;
+    // Bounds of everything drawn, the origin included.
+    double x_low_ = 0, x_high_ = 0, y_low_ = 0, y_high_ = 0;
+    std::pair<double, double> home_x_{-1, 1}, home_y_{-1, 1};
+};
+
+// The texts of one graph block as typed: its point rows (x, y), colour and name.
+struct SeriesTexts {
+    std::vector<std::pair<QString, QString>> rows;
+    QString color;
+    QString name;
+};
+
+// Builds, but does not show, the chart of one press: a row counts when both its
+// texts are numbers and finite; a series with fewer than two such rows is left
+// out and takes no colour; the others are fitted and drawn in order, each its
+// points first and then its curve. Axis names are trimmed, "X" and "Y" when
+// nothing is left. Throws AppError, telling the user which text it was, when a
+// drawn series' colour text is not a colour; the half-built chart is then
+// discarded with the returned pointer never made.
+std::unique_ptr<ChartWindow> build_chart(const std::vector<SeriesTexts>& series, const QString& x_name,
+                                         const QString& y_name);
+
+// Shows every open chart and the new one last, on top of the others; the window
+// then owns itself.
+ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart);

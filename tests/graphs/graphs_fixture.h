@@ -1,0 +1,135 @@
+#pragma once
+
+// What the graph page and chart tests share: a fresh window on the graph page in
+// a fresh sandbox, and the moves a person makes on that page.
+
+#include "app/app.h"
+#include "graphs/chart_window.h"
+#include "graphs/graph_canvas.h"
+#include "graphs/graph_page.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+struct GraphsFixture {
+    std::unique_ptr<Sandbox> sandbox;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<App> app;
+    GraphPage* page = nullptr;
+
+    void start()
+    {
+        sandbox = std::make_unique<Sandbox>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<App>();
+        app->show();
+        page = app->frame<GraphPage>();
+        app->show<GraphPage>();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        settle();
+    }
+
+    void stop()
+    {
+        // Chart windows have no parent: whatever a test opened goes here.
+        for (ChartWindow* chart : ChartWindow::open_charts())
+            delete chart;
+        app.reset();
+        dialogs.reset();
+        sandbox.reset();
+    }
+
+    // Lets posted layout requests and resizes run.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    template <class Widget = QPushButton>
+    static Widget* child(QWidget* parent, const QString& name)
+    {
+        auto* found = parent->findChild<Widget*>(name);
+        if (found == nullptr)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+
+    static void click(QWidget* parent, const QString& name)
+    {
+        QTest::mouseClick(child(parent, name), Qt::LeftButton);
+        settle();
+    }
+
+    // The blocks in the column, top to bottom, as the screen has them.
+    std::vector<QWidget*> blocks() const
+    {
+        std::vector<QWidget*> found;
+        QLayout* column = page->inner_frame->layout();
+        for (int i = 0; i < column->count(); ++i)
+            if (QWidget* widget = column->itemAt(i)->widget())
+                found.push_back(widget);
+        return found;
+    }
+
+    // The point rows of a block, top to bottom, as the screen has them.
+    static std::vector<QWidget*> rows(QWidget* block)
+    {
+        std::vector<QWidget*> found;
+        QLayout* layout = block->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->objectName() == u"point_row"_s)
+                found.push_back(widget);
+        return found;
+    }
+
+    // "Добавить график", then the name, colour and rows typed in; returns the block.
+    QWidget* add_block(const QString& name, const QString& color,
+                       const std::vector<std::pair<QString, QString>>& points = {})
+    {
+        click(page, u"add_graph"_s);
+        QWidget* block = blocks().back();
+        type(child<QLineEdit>(block, u"name"_s), name);
+        type(child<QLineEdit>(block, u"color"_s), color);
+        for (const auto& [x, y] : points) {
+            click(block, u"add_point"_s);
+            QWidget* row = rows(block).back();
+            type(child<QLineEdit>(row, u"x"_s), x);
+            type(child<QLineEdit>(row, u"y"_s), y);
+        }
+        return block;
+    }
+
+    static void type(QLineEdit* entry, const QString& text)
+    {
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_Delete);
+        // keyClicks takes Latin-1 only: Cyrillic goes in as key events with text.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // Texts of `graphs`, block by block: name, colour, then "x;y" per row.
+    std::vector<QStringList> graphs_texts() const
+    {
+        std::vector<QStringList> texts;
+        for (const GraphEntry& entry : page->graphs) {
+            QStringList one{entry.name->text(), entry.color->text()};
+            for (const PointRow& row : entry.points)
+                one << row.x->text() + u';' + row.y->text();
+            texts.push_back(one);
+        }
+        return texts;
+    }
+};
