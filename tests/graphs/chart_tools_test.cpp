@@ -1,0 +1,199 @@
+// A chart window's tools: axes through the origin while the view moves, reset,
+// pan, zoom, saving, and the coordinate readout.
+
+#include "graphs_fixture.h"
+
+#include "graphs/arrow_head.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <cmath>
+
+class ChartToolsTest : public QObject, GraphsFixture {
+    Q_OBJECT
+
+    ChartWindow* window = nullptr;
+    QCustomPlot* chart = nullptr;
+
+    void trigger(const QString& action)
+    {
+        child<QAction>(window, action)->trigger();
+        settle();
+    }
+
+    void send_mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, chart->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+
+    void drag(QPointF from, QPointF to)
+    {
+        send_mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send_mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send_mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        settle();
+    }
+
+    QPointF pixel(double x, double y) const { return {chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(y)}; }
+
+private slots:
+    void init()
+    {
+        start();
+        add_block(u"Прямая"_s, u"red"_s, {{u"1"_s, u"2"_s}, {u"3"_s, u"6"_s}});
+        click(page, u"plot"_s);
+        QCOMPARE(ChartWindow::open_charts().size(), 1u);
+        window = ChartWindow::open_charts().front();
+        chart = window->chart();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        chart->replot();
+    }
+    void cleanup() { stop(); }
+
+    void axes_stay_on_zero_or_the_nearest_edge_data()
+    {
+        QTest::addColumn<QCPRange>("x_range");
+        QTest::addColumn<QCPRange>("y_range");
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("y0");
+        QTest::newRow("origin in view") << QCPRange(-1, 4) << QCPRange(-2, 7) << 0.0 << 0.0;
+        QTest::newRow("origin right and above") << QCPRange(-10, -5) << QCPRange(-9, -3) << -5.0 << -3.0;
+        QTest::newRow("origin left and below") << QCPRange(5, 10) << QCPRange(3, 9) << 5.0 << 3.0;
+    }
+
+    void axes_stay_on_zero_or_the_nearest_edge()
+    {
+        QFETCH(QCPRange, x_range);
+        QFETCH(QCPRange, y_range);
+        QFETCH(double, x0);
+        QFETCH(double, y0);
+        chart->xAxis->setRange(x_range);
+        chart->yAxis->setRange(y_range);
+        chart->replot();
+
+        const QCPAxisRect* rect = chart->axisRect();
+        QCOMPARE(rect->bottom() + chart->xAxis->offset(), int(std::lround(chart->yAxis->coordToPixel(y0))));
+        QCOMPARE(rect->left() - chart->yAxis->offset(), int(std::lround(chart->xAxis->coordToPixel(x0))));
+        QVERIFY(chart->xAxis->offset() <= 0 && chart->yAxis->offset() <= 0);
+        QCOMPARE(window->right_arrow()->position->coords(), QPointF(1, y0));
+        QCOMPARE(window->up_arrow()->position->coords(), QPointF(x0, 0));
+        QCOMPARE(window->x_label()->position->coords(), QPointF(1.02, y0));
+        QCOMPARE(window->y_label()->position->coords(), QPointF(x0, -0.02));
+    }
+
+    void reset_pan_and_zoom()
+    {
+        const QCPRange home_x = chart->xAxis->range();
+        const QCPRange home_y = chart->yAxis->range();
+
+        // Pan: a drag moves both ranges and keeps their sizes.
+        drag(pixel(2, 3), pixel(1, 2));
+        QVERIFY(qAbs(chart->xAxis->range().lower - (home_x.lower + 1)) < 0.05);
+        QVERIFY(qAbs(chart->xAxis->range().size() - home_x.size()) < 1e-9);
+        trigger(u"reset_view"_s);
+        QCOMPARE(chart->xAxis->range(), home_x);
+        QCOMPARE(chart->yAxis->range(), home_y);
+
+        // Zoom to a rectangle: the dragged rectangle fills the plot area.
+        trigger(u"zoom"_s);
+        QCOMPARE(chart->selectionRectMode(), QCP::srmZoom);
+        QVERIFY(!chart->interactions().testFlag(QCP::iRangeDrag));
+        drag(pixel(1, 5), pixel(2, 3));
+        QVERIFY(qAbs(chart->xAxis->range().lower - 1) < 0.05 && qAbs(chart->xAxis->range().upper - 2) < 0.05);
+        QVERIFY(qAbs(chart->yAxis->range().lower - 3) < 0.05 && qAbs(chart->yAxis->range().upper - 5) < 0.05);
+        trigger(u"pan"_s);
+        QCOMPARE(chart->selectionRectMode(), QCP::srmNone);
+        QVERIFY(chart->interactions().testFlag(QCP::iRangeDrag));
+        trigger(u"reset_view"_s);
+
+        // The wheel zooms in while its tool is on, and does nothing once it is off.
+        auto wheel = [&] {
+            const QPointF at = pixel(2, 3);
+            QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart, &event);
+            settle();
+        };
+        wheel();
+        QVERIFY(chart->xAxis->range().size() < home_x.size());
+        trigger(u"reset_view"_s);
+        trigger(u"wheel_zoom"_s);
+        wheel();
+        QCOMPARE(chart->xAxis->range(), home_x);
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("png") << u"save_png"_s << u"chart.png"_s << u"chart.png"_s;
+        QTest::newRow("png, suffix added") << u"save_png"_s << u"chart"_s << u"chart.png"_s;
+        QTest::newRow("pdf") << u"save_pdf"_s << u"chart.pdf"_s << u"chart.pdf"_s;
+    }
+
+    void save()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const int x_offset = chart->xAxis->offset();
+        dialogs->answer_save(sandbox->file(typed));
+        trigger(action);
+        QCOMPARE(dialogs->of_kind(u"save"_s).size(), 1u);
+        QVERIFY(dialogs->of_kind(u"error"_s).empty());
+        QFile file(sandbox->file(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (written.endsWith(u".pdf"_s)) {
+            QVERIFY(file.read(5) == "%PDF-");
+        } else {
+            // The export has the horizontal axis line on y = 0 too: black there.
+            const QImage image(file.fileName());
+            QCOMPARE(image.size(), chart->size());
+            const QPointF on_axis = pixel(2, 0);
+            QCOMPARE(image.pixelColor(on_axis.toPoint()), QColor(Qt::black));
+        }
+        // The screen still has its axes on zero.
+        QCOMPARE(chart->xAxis->offset(), x_offset);
+    }
+
+    void save_cancelled_or_failing()
+    {
+        trigger(u"save_png"_s);
+        QVERIFY(dialogs->of_kind(u"error"_s).empty());
+
+        const QString bad = sandbox->file(u"no such folder/chart.png"_s);
+        dialogs->answer_save(bad);
+        trigger(u"save_png"_s);
+        QCOMPARE(dialogs->of_kind(u"error"_s).size(), 1u);
+        QCOMPARE(dialogs->of_kind(u"error"_s)[0].text, u"Не удалось сохранить график в файл «%1»"_s.arg(bad));
+        QVERIFY(window->isVisible());
+    }
+
+    void coordinates_under_the_cursor()
+    {
+        auto* readout = child<QLabel>(window, u"coordinates"_s);
+        send_mouse(QEvent::MouseMove, pixel(2, 3), Qt::NoButton, Qt::NoButton);
+        const QRegularExpressionMatch match =
+            QRegularExpression(u"^x = (\\S+) +y = (\\S+)$"_s).match(readout->text());
+        QVERIFY2(match.hasMatch(), qPrintable(readout->text()));
+        QVERIFY(qAbs(match.captured(1).toDouble() - 2) < 0.05);
+        QVERIFY(qAbs(match.captured(2).toDouble() - 3) < 0.05);
+
+        send_mouse(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(readout->text(), QString());
+    }
+};
+
+Q_DECLARE_METATYPE(QCPRange)
+
+QTEST_MAIN(ChartToolsTest)
+#include "chart_tools_test.moc"
