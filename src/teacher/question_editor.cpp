@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,6 +105,8 @@ void QuestionEditor::clear()
     answers.clear();
     image_base64.reset();
     img_label->clear();
+    // A form opened afresh is shown from its top.
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 void QuestionEditor::open_new(LabQuestions* parent)

@@ -345,6 +345,9 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(app->current_page(), list);
         QCOMPARE(load_questions()[0].questions[0].answers.size(), 33u);
+
+        edit(0); // opened again, the form starts at its top
+        QCOMPARE(bar->value(), 0);
     }
 };
 
