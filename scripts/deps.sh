@@ -16,6 +16,6 @@ ensure_packages() {
 RUNTIME_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-translations-l10n libqcustomplot-dev libeigen3-dev libsodium-dev libsimdjson-dev
-    fonts-urw-base35 fonts-dejavu-core
+    fonts-urw-base35 fonts-dejavu-core fonts-symbola
 )
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
