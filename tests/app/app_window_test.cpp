@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,7 +93,7 @@ private slots:
     void mode_buttons_are_twenty_characters_wide()
     {
         auto* page = app->frame<MainPage>();
-        const int zero = page->fontMetrics().horizontalAdvance(u'0');
+        const double zero = QFontMetricsF(page->font()).horizontalAdvance(u'0');
         for (const QString& name : {u"student"_s, u"teacher"_s, u"graphs"_s}) {
             QPushButton* b = button(page, name);
             QVERIFY2(b->width() >= 20 * zero && b->width() <= 20 * zero + 24, qPrintable(name));
