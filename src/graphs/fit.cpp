@@ -13,29 +13,60 @@ Fit fit_degree5(std::span<const double> xs, std::span<const double> ys)
         throw std::invalid_argument("fit_degree5: xs and ys must be non-empty and of equal length");
     const auto n = static_cast<Eigen::Index>(xs.size());
 
-    // Row i is (x^5, x^4, x^3, x^2, x, 1).
-    Eigen::MatrixXd a(n, 6);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        double power = 1.0;
-        for (Eigen::Index j = 5; j >= 0; --j) {
-            a(i, j) = power;
-            power *= xs[static_cast<std::size_t>(i)];
-        }
-    }
+    // Row i is (x^5, x^4, x^3, x^2, x, 1), built a column at a time.
+    const Eigen::Map<const Eigen::ArrayXd> x(xs.data(), n);
     const Eigen::Map<const Eigen::VectorXd> y(ys.data(), n);
+
+    // R: the matrix the decomposition runs on, y_r: the right-hand side with it.
+    Eigen::MatrixXd r;
+    Eigen::VectorXd y_r;
+    if (n > 6) {
+        // Many points: A is first brought down to its 6 × 6 triangular factor R,
+        // A = QR, by Householder reflections, which scale column by column, so
+        // scaling R's columns afterwards is as good as scaling A's first. A and R
+        // have the same column norms, singular values and right singular vectors,
+        // and Qᵀy holds all of y that the fit can use: decomposing R gives the same
+        // least-squares solution without forming the n × 6 left singular vectors.
+        // y rides along as a seventh column. The rows go through in blocks that
+        // stay in the cache, each stacked under the triangle of those before it.
+        constexpr Eigen::Index block_rows = 512;
+        Eigen::Matrix<double, 7, 7> triangle = Eigen::Matrix<double, 7, 7>::Zero();
+        Eigen::MatrixXd block(7 + std::min(block_rows, n), 7);
+        for (Eigen::Index start = 0; start < n; start += block_rows) {
+            const Eigen::Index rows = std::min(block_rows, n - start);
+            block.topRows(7) = triangle;
+            auto fresh = block.middleRows(7, rows);
+            fresh.col(6) = y.segment(start, rows);
+            fresh.col(5).setOnes();
+            for (Eigen::Index j = 4; j >= 0; --j)
+                fresh.col(j) = fresh.col(j + 1).array() * x.segment(start, rows);
+            Eigen::Ref<Eigen::MatrixXd> stacked = block.topRows(7 + rows);
+            const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(stacked);
+            triangle = block.topRows(7).triangularView<Eigen::Upper>();
+        }
+        r = triangle.topLeftCorner(6, 6);
+        y_r = triangle.col(6).head(6);
+    } else {
+        r.resize(n, 6);
+        r.col(5).setOnes();
+        for (Eigen::Index j = 4; j >= 0; --j)
+            r.col(j) = r.col(j + 1).array() * x;
+        y_r = y;
+    }
 
     Eigen::Array<double, 6, 1> scale;
     for (Eigen::Index j = 0; j < 6; ++j) {
-        const double norm = a.col(j).norm();
+        const double norm = r.col(j).norm();
         // A column of zeros stays as it is: its singular value is then zero and
         // the cut-off gives its coefficient 0, instead of 0/0 everywhere.
         scale(j) = norm > 0.0 ? norm : 1.0;
-        a.col(j) /= scale(j);
+        r.col(j) /= scale(j);
     }
 
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    // The cut-off counts the points, not the rows of the reduced system.
     svd.setThreshold(static_cast<double>(n) * std::numeric_limits<double>::epsilon());
-    const Eigen::VectorXd solution = svd.solve(y);
+    const Eigen::VectorXd solution = svd.solve(y_r);
 
     Fit fit;
     fit.rank = static_cast<int>(svd.rank());

@@ -137,7 +137,9 @@ TEST(FitCurve, PointsSharingOneXCollapseOntoTheirMean)
     };
     // The x = 0 cases: a zero column stays unscaled instead of giving 0/0.
     for (const Case& c : {Case{{2, 2}, {1, 5}, 2, 3}, Case{{0, 0}, {1, 5}, 0, 3}, Case{{0, 0, 0}, {1, 2, 6}, 0, 3},
-                          Case{{-4, -4, -4}, {0, 0, 3}, -4, 1}}) {
+                          Case{{-4, -4, -4}, {0, 0, 3}, -4, 1},
+                          Case{{0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 4.5},
+                          Case{std::vector<double>(2000, 1.5), std::vector<double>(2000, -2), 1.5, -2}}) {
         std::string notice;
         Curve curve;
         notice = stderr_of([&] { curve = fit_curve(c.xs, c.ys); });
