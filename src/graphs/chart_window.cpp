@@ -76,6 +76,8 @@ ChartWindow::ChartWindow() : chart_(new QCustomPlot(this)), coordinates_(new QLa
     resize(800, 600);
 
     chart_->setObjectName(u"chart"_s);
+    // Tick labels with a decimal point, the way numbers are typed on the graph page.
+    chart_->setLocale(QLocale::c());
     chart_->setAutoAddPlottableToLegend(false);
     chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setCentralWidget(chart_);

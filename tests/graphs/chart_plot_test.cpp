@@ -107,6 +107,12 @@ private slots:
         QVERIFY(chart->xAxis->grid()->visible() && chart->yAxis->grid()->visible());
         QCOMPARE(window->x_label()->text(), u"X"_s);
         QCOMPARE(window->y_label()->text(), u"Y"_s);
+
+        // Tick labels write fractions with a point, as they are typed.
+        chart->xAxis->setRange(0, 1);
+        chart->replot();
+        const QString labels = chart->xAxis->tickVectorLabels().join(u' ');
+        QVERIFY2(labels.contains(u'.') && !labels.contains(u','), qPrintable(labels));
     }
 
     void arrowheads_and_names_at_mixed_positions()

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,6 +31,8 @@ struct GraphsFixture {
 
     void start()
     {
+        // The program runs in the Russian locale (decimal comma).
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         sandbox = std::make_unique<Sandbox>();
         dialogs = std::make_unique<ScriptedDialogs>();
         app = std::make_unique<App>();
