@@ -1,1 +1,88 @@
 // Benchmarks of the fit and of building a chart.
+#include "graphs/chart_window.h"
+#include "graphs/fit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Points near a quintic, with some noise, x spread over [-5, 5].
+void noisy_quintic(std::size_t n, std::vector<double>& xs, std::vector<double>& ys)
+{
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> x_of(-5, 5);
+    std::normal_distribution<double> noise(0, 0.5);
+    const Coefficients quintic{1e-2, -0.1, 0.3, 1, -2, 3};
+    xs.resize(n);
+    ys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = x_of(random);
+        ys[i] = horner(quintic, xs[i]) + noise(random);
+    }
+}
+
+void BM_FitDegree5(benchmark::State& state)
+{
+    std::vector<double> xs;
+    std::vector<double> ys;
+    noisy_quintic(static_cast<std::size_t>(state.range(0)), xs, ys);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit_degree5(xs, ys));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FitDegree5)->Arg(10)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The texts of ten blocks of 10 000 rows each, as typed.
+std::vector<SeriesTexts> ten_series()
+{
+    std::vector<SeriesTexts> series(10);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        std::vector<double> xs;
+        std::vector<double> ys;
+        noisy_quintic(10'000, xs, ys);
+        series[s].color = u"C%1"_s.arg(s);
+        series[s].name = u"Ряд %1"_s.arg(s + 1);
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            series[s].rows.emplace_back(QString::number(xs[i], 'g', 17), QString::number(ys[i] + double(s), 'g', 17));
+    }
+    return series;
+}
+
+// One press of "Построить" with ten blocks of 10 000 points: parsing, fitting,
+// building the chart, showing its window and its first drawing.
+void BM_BuildAndShowChart(benchmark::State& state)
+{
+    application();
+    const std::vector<SeriesTexts> series = ten_series();
+    for (auto _ : state) {
+        ChartWindow* window = show_chart(build_chart(series, u"X"_s, u"Y"_s));
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        delete window;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildAndShowChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
