@@ -21,7 +21,7 @@ void noisy_quintic(std::size_t n, std::vector<double>& xs, std::vector<double>& 
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> x_of(-5, 5);
     std::normal_distribution<double> noise(0, 0.5);
-    const Coefficients quintic{1e-2, -0.1, 0.3, 1, -2, 3};
+    const Coefficients quintic { 1e-2, -0.1, 0.3, 1, -2, 3 };
     xs.resize(n);
     ys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -45,7 +45,7 @@ QApplication& application()
 {
     static int argc = 1;
     static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);

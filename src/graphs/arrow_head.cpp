@@ -5,7 +5,10 @@
 using namespace Qt::Literals::StringLiterals;
 
 ArrowHead::ArrowHead(QCustomPlot* plot, Direction direction, double size)
-    : QCPAbstractItem(plot), position(createPosition(u"position"_s)), direction_(direction), size_(size)
+    : QCPAbstractItem(plot)
+    , position(createPosition(u"position"_s))
+    , direction_(direction)
+    , size_(size)
 {
     setClipToAxisRect(false);
     setSelectable(false);

@@ -57,7 +57,7 @@ std::pair<double, double> with_margins(double low, double high)
     low -= span * range_margin;
     high += span * range_margin;
     const double limit = QCPRange::maxRange / 4;
-    return {std::max(low, -limit), std::min(high, limit)};
+    return { std::max(low, -limit), std::min(high, limit) };
 }
 
 QString axis_name(const QString& text, const QString& fallback)
@@ -68,7 +68,9 @@ QString axis_name(const QString& text, const QString& fallback)
 
 } // namespace
 
-ChartWindow::ChartWindow() : chart_(new QCustomPlot(this)), coordinates_(new QLabel(this))
+ChartWindow::ChartWindow()
+    : chart_(new QCustomPlot(this))
+    , coordinates_(new QLabel(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(u"chart_window"_s);
@@ -92,12 +94,12 @@ ChartWindow::ChartWindow() : chart_(new QCustomPlot(this)), coordinates_(new QLa
         return action;
     };
     connect(add_action(u"Исходный вид"_s, u"reset_view"_s, u"Вернуть диапазоны осей, с которыми открылся график"_s),
-            &QAction::triggered, this, [this] { reset_view(); });
+        &QAction::triggered, this, [this] { reset_view(); });
     tools->addSeparator();
     auto* modes = new QActionGroup(this);
     QAction* pan = add_action(u"Сдвиг"_s, u"pan"_s, u"Перетаскивание мышью сдвигает график"_s);
     QAction* zoom = add_action(u"Масштаб"_s, u"zoom"_s, u"Выделенный мышью прямоугольник заполняет график"_s);
-    for (QAction* mode : {pan, zoom}) {
+    for (QAction* mode : { pan, zoom }) {
         mode->setCheckable(true);
         modes->addAction(mode);
     }
@@ -109,9 +111,9 @@ ChartWindow::ChartWindow() : chart_(new QCustomPlot(this)), coordinates_(new QLa
     connect(wheel, &QAction::toggled, this, [this](bool on) { set_wheel_zoom(on); });
     tools->addSeparator();
     connect(add_action(u"Сохранить PNG"_s, u"save_png"_s, u"Сохранить график как картинку PNG"_s), &QAction::triggered,
-            this, guard(this, [this] { save_png(); }));
+        this, guard(this, [this] { save_png(); }));
     connect(add_action(u"Сохранить PDF"_s, u"save_pdf"_s, u"Сохранить график как документ PDF"_s), &QAction::triggered,
-            this, guard(this, [this] { save_pdf(); }));
+        this, guard(this, [this] { save_pdf(); }));
 
     coordinates_->setObjectName(u"coordinates"_s);
     statusBar()->addWidget(coordinates_);
@@ -193,7 +195,8 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     y_label_->position->setTypeX(QCPItemPosition::ptPlotCoords);
     y_label_->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     y_label_->position->setCoords(0, -0.02);
-    for (QCPAbstractItem* item : std::initializer_list<QCPAbstractItem*>{right_arrow_, up_arrow_, x_label_, y_label_}) {
+    for (QCPAbstractItem* item :
+        std::initializer_list<QCPAbstractItem*> { right_arrow_, up_arrow_, x_label_, y_label_ }) {
         item->setClipToAxisRect(false);
         item->setSelectable(false);
         item->setLayer(u"axes"_s);
@@ -235,10 +238,16 @@ void ChartWindow::prepare_layout()
     const QFontMetrics x_metrics(x_label_->font());
     const QFontMetrics y_metrics(y_label_->font());
     const int arrow = static_cast<int>(std::ceil(marker_size / 2));
-    const int right = arrow + static_cast<int>(std::ceil(0.02 * view.width())) +
-                      x_metrics.horizontalAdvance(x_label_->text()) + 10;
+    const int right
+        = arrow + static_cast<int>(std::ceil(0.02 * view.width())) + x_metrics.horizontalAdvance(x_label_->text()) + 10;
     const int top = arrow + static_cast<int>(std::ceil(0.02 * view.height())) + y_metrics.height() + 6;
-    chart_->axisRect()->setMinimumMargins(QMargins(15, top, right, 15));
+    // The y name is centred on the vertical axis line: when that line is near the
+    // left edge, room for the half of a long name that sticks out to the left.
+    const QCPRange x_range = chart_->xAxis->range();
+    const double share = std::clamp((0 - x_range.lower) / x_range.size(), 0.0, 1.0);
+    const int half_name = y_metrics.horizontalAdvance(y_label_->text()) / 2 + 4;
+    const int left = std::max(15, half_name - static_cast<int>(share * (view.width() - right - half_name)));
+    chart_->axisRect()->setMinimumMargins(QMargins(left, top, right, 15));
 }
 
 void ChartWindow::place_axes()
@@ -307,12 +316,12 @@ void ChartWindow::export_to(const QString& path, bool pdf)
     const bool saved = pdf ? chart_->savePdf(path) : chart_->savePng(path);
     chart_->replot();
     if (!saved)
-        throw AppError("cannot write the chart to " + path.toStdString(),
-                       u"Не удалось сохранить график в файл «%1»"_s.arg(path));
+        throw AppError(
+            "cannot write the chart to " + path.toStdString(), u"Не удалось сохранить график в файл «%1»"_s.arg(path));
 }
 
-std::unique_ptr<ChartWindow> build_chart(const std::vector<SeriesTexts>& series, const QString& x_name,
-                                         const QString& y_name)
+std::unique_ptr<ChartWindow> build_chart(
+    const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name)
 {
     auto chart = std::make_unique<ChartWindow>();
     for (const SeriesTexts& one : series) {
@@ -333,8 +342,8 @@ std::unique_ptr<ChartWindow> build_chart(const std::vector<SeriesTexts>& series,
         chart->add_points(xs, ys);
         const std::optional<QColor> color = parse_color(one.color);
         if (!color)
-            throw AppError("not a colour: \"" + one.color.toStdString() + "\"",
-                           u"Неизвестный цвет: «%1»"_s.arg(one.color));
+            throw AppError(
+                "not a colour: \"" + one.color.toStdString() + "\"", u"Неизвестный цвет: «%1»"_s.arg(one.color));
         chart->add_curve(curve, *color, one.name);
     }
     chart->finish(axis_name(x_name, u"X"_s), axis_name(y_name, u"Y"_s));

@@ -77,7 +77,7 @@ private:
     int series_ = 0;
     // Bounds of everything drawn, the origin included.
     double x_low_ = 0, x_high_ = 0, y_low_ = 0, y_high_ = 0;
-    std::pair<double, double> home_x_{-1, 1}, home_y_{-1, 1};
+    std::pair<double, double> home_x_ { -1, 1 }, home_y_ { -1, 1 };
 };
 
 // The texts of one graph block as typed: its point rows (x, y), colour and name.
@@ -94,8 +94,8 @@ struct SeriesTexts {
 // nothing is left. Throws AppError, telling the user which text it was, when a
 // drawn series' colour text is not a colour; the half-built chart is then
 // discarded with the returned pointer never made.
-std::unique_ptr<ChartWindow> build_chart(const std::vector<SeriesTexts>& series, const QString& x_name,
-                                         const QString& y_name);
+std::unique_ptr<ChartWindow> build_chart(
+    const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name);
 
 // Shows every open chart and the new one last, on top of the others; the window
 // then owns itself.

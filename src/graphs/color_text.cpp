@@ -15,18 +15,18 @@ struct Named {
 
 const std::array<Named, 10>& sequence()
 {
-    static const std::array<Named, 10> colors{{
-        {u"blue"_s, 0x1f77b4},
-        {u"orange"_s, 0xff7f0e},
-        {u"green"_s, 0x2ca02c},
-        {u"red"_s, 0xd62728},
-        {u"purple"_s, 0x9467bd},
-        {u"brown"_s, 0x8c564b},
-        {u"pink"_s, 0xe377c2},
-        {u"gray"_s, 0x7f7f7f},
-        {u"olive"_s, 0xbcbd22},
-        {u"cyan"_s, 0x17becf},
-    }};
+    static const std::array<Named, 10> colors { {
+        { u"blue"_s, 0x1f77b4 },
+        { u"orange"_s, 0xff7f0e },
+        { u"green"_s, 0x2ca02c },
+        { u"red"_s, 0xd62728 },
+        { u"purple"_s, 0x9467bd },
+        { u"brown"_s, 0x8c564b },
+        { u"pink"_s, 0xe377c2 },
+        { u"gray"_s, 0x7f7f7f },
+        { u"olive"_s, 0xbcbd22 },
+        { u"cyan"_s, 0x17becf },
+    } };
     return colors;
 }
 
@@ -67,7 +67,7 @@ std::optional<QColor> parse_hex(const QString& digits)
     const qsizetype count = digits.size();
     if (count != 3 && count != 4 && count != 6 && count != 8)
         return std::nullopt;
-    std::array<int, 4> channels{0, 0, 0, 255};
+    std::array<int, 4> channels { 0, 0, 0, 255 };
     const qsizetype width = count <= 4 ? 1 : 2;
     for (qsizetype i = 0; i < count / width; ++i) {
         int channel = 0;

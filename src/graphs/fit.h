@@ -10,7 +10,7 @@
 using Coefficients = std::array<double, 6>;
 
 struct Fit {
-    Coefficients coefficients{};
+    Coefficients coefficients {};
     // How many singular values of the scaled matrix passed the cut-off (6 when
     // the fit is well determined).
     int rank = 0;

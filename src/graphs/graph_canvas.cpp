@@ -14,7 +14,10 @@ constexpr int the_item = 1;
 
 } // namespace
 
-GraphCanvas::GraphCanvas(QWidget* parent) : QWidget(parent) {}
+GraphCanvas::GraphCanvas(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 int GraphCanvas::create_window(int x, int y, QWidget* widget)
 {

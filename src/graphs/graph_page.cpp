@@ -40,7 +40,8 @@ QLineEdit* entry(const QString& text, const QString& name, int chars, QWidget* p
 
 } // namespace
 
-GraphPage::GraphPage(App* root) : QWidget(root)
+GraphPage::GraphPage(App* root)
+    : QWidget(root)
 {
     PageColumn column(this);
     add_back_button(column, this, root, typeid(MainPage));
@@ -54,7 +55,7 @@ GraphPage::GraphPage(App* root) : QWidget(root)
     axes->setObjectName(u"axes"_s);
     auto* axes_layout = new QVBoxLayout(axes);
     axes_layout->setSpacing(0);
-    for (const QString& key : {u"x"_s, u"y"_s}) {
+    for (const QString& key : { u"x"_s, u"y"_s }) {
         axes_layout->addWidget(new QLabel(key.toUpper(), axes), 0, Qt::AlignHCenter);
         QLineEdit* name = entry(key.toUpper(), u"axis_config_"_s + key, 20, axes);
         axes_layout->addWidget(name, 0, Qt::AlignHCenter);
@@ -124,7 +125,7 @@ void GraphPage::add_graph()
     auto* add_row = text_button(u"Добавить точку"_s, u"add_point"_s, frame);
     layout->addWidget(add_row, 0, Qt::AlignHCenter);
 
-    GraphEntry* added = &graphs.emplace_back(GraphEntry{{}, color, name});
+    GraphEntry* added = &graphs.emplace_back(GraphEntry { {}, color, name });
     update_column_margins();
     column_->addWidget(frame, 0, Qt::AlignHCenter);
     connect(remove, &QPushButton::clicked, this, guard(this, [this, frame, added] { delete_graph(frame, added); }));
@@ -158,7 +159,7 @@ void GraphPage::add_point(QWidget* frame, GraphEntry* entry)
     layout->addWidget(y);
     layout->addWidget(remove);
 
-    entry->points.push_back(PointRow{row, x, y});
+    entry->points.push_back(PointRow { row, x, y });
     static_cast<QVBoxLayout*>(frame->layout())->addWidget(row, 0, Qt::AlignHCenter);
     std::vector<PointRow>* points = &entry->points;
     connect(remove, &QPushButton::clicked, this, guard(this, [this, points, row] { del_point(points, row); }));

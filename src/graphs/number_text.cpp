@@ -34,8 +34,8 @@ int read_digits(std::string_view text, std::size_t& pos)
 bool equals_ignoring_case(std::string_view text, std::string_view word)
 {
     return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-           });
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    });
 }
 
 // The value of a numeral that std::from_chars found out of range: infinity when
@@ -60,8 +60,8 @@ double out_of_range_value(std::string_view numeral)
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t first = mantissa.find_first_of("123456789");
     // Decimal order of the leading digit: 10^order <= |value| < 10^(order + 1).
-    const long long order =
-        exponent + (first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point));
+    const long long order = exponent
+        + (first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point));
     return order >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 

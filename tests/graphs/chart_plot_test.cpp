@@ -64,8 +64,8 @@ private slots:
 
     void two_series()
     {
-        add_block(u"Прямая"_s, u"red"_s, {{u"1"_s, u"2"_s}, {u"3"_s, u"6"_s}});
-        add_block(u"Кривая"_s, u"#00ff00"_s, {{u"0"_s, u"0"_s}, {u"1"_s, u"1"_s}, {u"2"_s, u"0"_s}});
+        add_block(u"Прямая"_s, u"red"_s, { { u"1"_s, u"2"_s }, { u"3"_s, u"6"_s } });
+        add_block(u"Кривая"_s, u"#00ff00"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s }, { u"2"_s, u"0"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
         QVERIFY(window->isVisible());
@@ -79,12 +79,12 @@ private slots:
         QCOMPARE(chart->graph(1)->pen().color(), cycle_color(1));
         QCOMPARE(chart->graph(0)->lineStyle(), QCPGraph::lsNone);
         QCOMPARE(chart->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
-        QCOMPARE(points_of(chart->graph(1)), (std::vector<std::pair<double, double>>{{0, 0}, {1, 1}, {2, 0}}));
+        QCOMPARE(points_of(chart->graph(1)), (std::vector<std::pair<double, double>> { { 0, 0 }, { 1, 1 }, { 2, 0 } }));
         const std::vector<QCPCurve*> lines = curves(chart);
         QCOMPARE(lines.size(), 2u);
         QCOMPARE(lines[0]->pen().color(), QColor(Qt::red));
         QCOMPARE(lines[1]->pen().color(), QColor(0, 255, 0));
-        QCOMPARE(legend_labels(chart), (QStringList{u"Прямая"_s, u"Кривая"_s}));
+        QCOMPARE(legend_labels(chart), (QStringList { u"Прямая"_s, u"Кривая"_s }));
         QVERIFY(chart->legend->visible());
 
         // The line k = 2, b = 0 sampled from x = 1 to x = 3.
@@ -126,18 +126,19 @@ private slots:
             P::PositionType y_type;
             QPointF coords;
         };
-        for (const Expected& e : {Expected{window->right_arrow()->position, P::ptAxisRectRatio, P::ptPlotCoords, {1, 0}},
-                                  Expected{window->up_arrow()->position, P::ptPlotCoords, P::ptAxisRectRatio, {0, 0}},
-                                  Expected{window->x_label()->position, P::ptAxisRectRatio, P::ptPlotCoords, {1.02, 0}},
-                                  Expected{window->y_label()->position, P::ptPlotCoords, P::ptAxisRectRatio, {0, -0.02}}}) {
+        for (const Expected& e :
+            { Expected { window->right_arrow()->position, P::ptAxisRectRatio, P::ptPlotCoords, { 1, 0 } },
+                Expected { window->up_arrow()->position, P::ptPlotCoords, P::ptAxisRectRatio, { 0, 0 } },
+                Expected { window->x_label()->position, P::ptAxisRectRatio, P::ptPlotCoords, { 1.02, 0 } },
+                Expected { window->y_label()->position, P::ptPlotCoords, P::ptAxisRectRatio, { 0, -0.02 } } }) {
             QCOMPARE(e.position->typeX(), e.x_type);
             QCOMPARE(e.position->typeY(), e.y_type);
             QCOMPARE(e.position->coords(), e.coords);
         }
         QCOMPARE(window->right_arrow()->direction(), ArrowHead::Direction::right);
         QCOMPARE(window->up_arrow()->direction(), ArrowHead::Direction::up);
-        for (QCPAbstractItem* item : std::initializer_list<QCPAbstractItem*>{window->right_arrow(), window->up_arrow(),
-                                                                            window->x_label(), window->y_label()})
+        for (QCPAbstractItem* item : std::initializer_list<QCPAbstractItem*> {
+                 window->right_arrow(), window->up_arrow(), window->x_label(), window->y_label() })
             QVERIFY(!item->clipToAxisRect());
         QCOMPARE(window->x_label()->positionAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
         QCOMPARE(window->y_label()->positionAlignment(), Qt::AlignHCenter | Qt::AlignBottom);
@@ -145,7 +146,7 @@ private slots:
         // The names and arrowheads lie inside the window, not cut off.
         window->chart()->replot();
         const QRect view = window->chart()->rect();
-        for (QCPItemText* name : {window->x_label(), window->y_label()}) {
+        for (QCPItemText* name : { window->x_label(), window->y_label() }) {
             QVERIFY2(view.contains(name->topLeft->pixelPosition().toPoint()), qPrintable(name->text()));
             QVERIFY2(view.contains(name->bottomRight->pixelPosition().toPoint()), qPrintable(name->text()));
         }
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(chart->plottableCount(), 0);
         QCOMPARE(chart->legend->itemCount(), 0);
         QVERIFY(!chart->legend->visible());
-        for (QCPAxis* axis : {chart->xAxis, chart->yAxis}) {
+        for (QCPAxis* axis : { chart->xAxis, chart->yAxis }) {
             QVERIFY(axis->range().lower < 0 && axis->range().upper > 0);
             QVERIFY(axis->range().size() < 1);
         }
@@ -168,17 +169,17 @@ private slots:
 
     void unusable_rows_and_blocks_are_passed_over()
     {
-        add_block(u"Одна точка"_s, u"not a colour"_s, {{u"1"_s, u"1"_s}, {u"abc"_s, u"2"_s}});
+        add_block(u"Одна точка"_s, u"not a colour"_s, { { u"1"_s, u"1"_s }, { u"abc"_s, u"2"_s } });
         add_block(u"Прямая"_s, u"blue"_s,
-                  {{u"1"_s, u"2"_s}, {u""_s, u""_s}, {u"2"_s, u"abc"_s}, {u"inf"_s, u"1"_s}, {u"2"_s, u"nan"_s},
-                   {u"1,5"_s, u"3"_s}, {u" 3 "_s, u"6"_s}});
+            { { u"1"_s, u"2"_s }, { u""_s, u""_s }, { u"2"_s, u"abc"_s }, { u"inf"_s, u"1"_s }, { u"2"_s, u"nan"_s },
+                { u"1,5"_s, u"3"_s }, { u" 3 "_s, u"6"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
         QCustomPlot* chart = window->chart();
         QCOMPARE(chart->graphCount(), 1);
         QCOMPARE(chart->graph(0)->pen().color(), cycle_color(0));
-        QCOMPARE(points_of(chart->graph(0)), (std::vector<std::pair<double, double>>{{1, 2}, {3, 6}}));
-        QCOMPARE(legend_labels(chart), QStringList{u"Прямая"_s});
+        QCOMPARE(points_of(chart->graph(0)), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3, 6 } }));
+        QCOMPARE(legend_labels(chart), QStringList { u"Прямая"_s });
         QVERIFY(dialogs->of_kind(u"error"_s).empty());
     }
 
@@ -186,17 +187,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("legend");
-        QTest::newRow("named") << u"Опыт 1"_s << QStringList{u"Опыт 1"_s};
-        QTest::newRow("empty") << u""_s << QStringList{};
-        QTest::newRow("underscore") << u"_скрыт"_s << QStringList{};
-        QTest::newRow("space first") << u" _a"_s << QStringList{u" _a"_s};
+        QTest::newRow("named") << u"Опыт 1"_s << QStringList { u"Опыт 1"_s };
+        QTest::newRow("empty") << u""_s << QStringList {};
+        QTest::newRow("underscore") << u"_скрыт"_s << QStringList {};
+        QTest::newRow("space first") << u" _a"_s << QStringList { u" _a"_s };
     }
 
     void legend_entries()
     {
         QFETCH(QString, name);
         QFETCH(QStringList, legend);
-        add_block(name, u"red"_s, {{u"1"_s, u"1"_s}, {u"2"_s, u"3"_s}});
+        add_block(name, u"red"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"3"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
         QCOMPARE(curves(window->chart()).size(), 1u);
@@ -213,6 +214,8 @@ private slots:
         QTest::newRow("as typed") << u"t, с"_s << u"v"_s << u"t, с"_s << u"v"_s;
         QTest::newRow("spaces around") << u"  Время  "_s << u"\tПуть "_s << u"Время"_s << u"Путь"_s;
         QTest::newRow("only spaces") << u"   "_s << u""_s << u"X"_s << u"Y"_s;
+        const QString long_name = u"Скорость движения тела, метры в секунду"_s;
+        QTest::newRow("long") << long_name << long_name << long_name << long_name;
     }
 
     void axis_names()
@@ -223,11 +226,21 @@ private slots:
         QFETCH(QString, y_name);
         page->axis_config.at(u"x"_s)->setText(x_text);
         page->axis_config.at(u"y"_s)->setText(y_text);
+        // The origin near the left and bottom edges of the plot area.
+        add_block(u"A"_s, u"red"_s, { { u"1"_s, u"2"_s }, { u"3"_s, u"6"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
         QCOMPARE(window->x_label()->text(), x_name);
         QCOMPARE(window->y_label()->text(), y_name);
         QCOMPARE(page->axis_config.at(u"x"_s)->text(), x_text);
+
+        // Both names lie inside the window, whole.
+        window->chart()->replot();
+        const QRect view = window->chart()->rect();
+        for (QCPItemText* name : { window->x_label(), window->y_label() }) {
+            QVERIFY2(view.contains(name->topLeft->pixelPosition().toPoint()), qPrintable(name->text()));
+            QVERIFY2(view.contains(name->bottomRight->pixelPosition().toPoint()), qPrintable(name->text()));
+        }
     }
 
     void colour_texts_data()
@@ -245,10 +258,10 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QColor, color);
-        add_block(u"A"_s, u"green"_s, {{u"1"_s, u"1"_s}, {u"2"_s, u"3"_s}});
+        add_block(u"A"_s, u"green"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"3"_s } });
         ChartWindow* earlier = press();
         QVERIFY(earlier);
-        add_block(u"B"_s, text, {{u"0"_s, u"1"_s}, {u"1"_s, u"2"_s}});
+        add_block(u"B"_s, text, { { u"0"_s, u"1"_s }, { u"1"_s, u"2"_s } });
         const std::vector<QStringList> texts = graphs_texts();
 
         ChartWindow* window = press();
@@ -261,7 +274,7 @@ private slots:
         }
         // No window for this press; the user is told which text is wrong.
         QCOMPARE(window, nullptr);
-        QCOMPARE(ChartWindow::open_charts(), std::vector<ChartWindow*>{earlier});
+        QCOMPARE(ChartWindow::open_charts(), std::vector<ChartWindow*> { earlier });
         QCOMPARE(dialogs->calls.size(), 1u);
         QCOMPARE(dialogs->calls[0].kind, u"error"_s);
         QCOMPARE(dialogs->calls[0].text, u"Неизвестный цвет: «%1»"_s.arg(text));
@@ -274,11 +287,11 @@ private slots:
 
     void points_all_at_x_zero_are_drawn()
     {
-        add_block(u"Ноль"_s, u"red"_s, {{u"0"_s, u"1"_s}, {u"0"_s, u"5"_s}});
+        add_block(u"Ноль"_s, u"red"_s, { { u"0"_s, u"1"_s }, { u"0"_s, u"5"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
         QCOMPARE(window->chart()->graphCount(), 1);
-        QCOMPARE(legend_labels(window->chart()), QStringList{u"Ноль"_s});
+        QCOMPARE(legend_labels(window->chart()), QStringList { u"Ноль"_s });
         const QCPCurve* line = curves(window->chart()).front();
         QCOMPARE(line->data()->size(), 100);
         for (auto it = line->data()->constBegin(); it != line->data()->constEnd(); ++it) {
@@ -289,19 +302,19 @@ private slots:
 
     void each_press_a_new_chart_that_never_changes()
     {
-        QWidget* block = add_block(u"Первый"_s, u"red"_s, {{u"1"_s, u"1"_s}, {u"2"_s, u"2"_s}});
+        QWidget* block = add_block(u"Первый"_s, u"red"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"2"_s } });
         ChartWindow* first = press();
         QVERIFY(first);
         type(child<QLineEdit>(block, u"name"_s), u"Второй"_s);
-        add_block(u"Ещё"_s, u"blue"_s, {{u"1"_s, u"5"_s}, {u"2"_s, u"6"_s}});
+        add_block(u"Ещё"_s, u"blue"_s, { { u"1"_s, u"5"_s }, { u"2"_s, u"6"_s } });
         ChartWindow* second = press();
         QVERIFY(second);
         QVERIFY(second != first);
 
-        QCOMPARE(ChartWindow::open_charts(), (std::vector<ChartWindow*>{first, second}));
-        QCOMPARE(legend_labels(first->chart()), QStringList{u"Первый"_s});
+        QCOMPARE(ChartWindow::open_charts(), (std::vector<ChartWindow*> { first, second }));
+        QCOMPARE(legend_labels(first->chart()), QStringList { u"Первый"_s });
         QCOMPARE(first->chart()->graphCount(), 1);
-        QCOMPARE(legend_labels(second->chart()), (QStringList{u"Второй"_s, u"Ещё"_s}));
+        QCOMPARE(legend_labels(second->chart()), (QStringList { u"Второй"_s, u"Ещё"_s }));
         QVERIFY(first->isVisible() && second->isVisible());
 
         // Closing the main window leaves the charts open; closing a chart
@@ -311,7 +324,7 @@ private slots:
         QPointer<ChartWindow> closed = first;
         first->close();
         QTRY_VERIFY(closed.isNull());
-        QCOMPARE(ChartWindow::open_charts(), std::vector<ChartWindow*>{second});
+        QCOMPARE(ChartWindow::open_charts(), std::vector<ChartWindow*> { second });
     }
 };
 

@@ -42,13 +42,13 @@ class ChartToolsTest : public QObject, GraphsFixture {
         settle();
     }
 
-    QPointF pixel(double x, double y) const { return {chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(y)}; }
+    QPointF pixel(double x, double y) const { return { chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(y) }; }
 
 private slots:
     void init()
     {
         start();
-        add_block(u"Прямая"_s, u"red"_s, {{u"1"_s, u"2"_s}, {u"3"_s, u"6"_s}});
+        add_block(u"Прямая"_s, u"red"_s, { { u"1"_s, u"2"_s }, { u"3"_s, u"6"_s } });
         click(page, u"plot"_s);
         QCOMPARE(ChartWindow::open_charts().size(), 1u);
         window = ChartWindow::open_charts().front();
@@ -118,7 +118,7 @@ private slots:
         auto wheel = [&] {
             const QPointF at = pixel(2, 3);
             QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                Qt::NoScrollPhase, false);
             QApplication::sendEvent(chart, &event);
             settle();
         };
@@ -182,8 +182,7 @@ private slots:
     {
         auto* readout = child<QLabel>(window, u"coordinates"_s);
         send_mouse(QEvent::MouseMove, pixel(2, 3), Qt::NoButton, Qt::NoButton);
-        const QRegularExpressionMatch match =
-            QRegularExpression(u"^x = (\\S+) +y = (\\S+)$"_s).match(readout->text());
+        const QRegularExpressionMatch match = QRegularExpression(u"^x = (\\S+) +y = (\\S+)$"_s).match(readout->text());
         QVERIFY2(match.hasMatch(), qPrintable(readout->text()));
         QVERIFY(qAbs(match.captured(1).toDouble() - 2) < 0.05);
         QVERIFY(qAbs(match.captured(2).toDouble() - 3) < 0.05);

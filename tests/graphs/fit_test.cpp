@@ -14,8 +14,7 @@ double curve_at(const std::vector<double>& xs, const std::vector<double>& ys, do
 }
 
 // Runs `body` and returns what it wrote to standard error.
-template <class Body>
-std::string stderr_of(Body body)
+template <class Body> std::string stderr_of(Body body)
 {
     testing::internal::CaptureStderr();
     body();
@@ -26,28 +25,30 @@ std::string stderr_of(Body body)
 // norm through the points, not the one of lowest degree.
 TEST(Fit, MinimumNormThroughFewPoints)
 {
-    const std::vector<double> xs{0, 1, 2};
-    const std::vector<double> peak{0, 1, 0};
+    const std::vector<double> xs { 0, 1, 2 };
+    const std::vector<double> peak { 0, 1, 0 };
     EXPECT_NEAR(curve_at(xs, peak, 0.5), 0.530812, 5e-7);
     EXPECT_NEAR(curve_at(xs, peak, 1.5), 1.061, 5e-4);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(curve_at(xs, peak, xs[i]), peak[i], 1e-9);
 
-    const std::vector<double> line{1, 2, 3};
-    EXPECT_NEAR(curve_at(line, {2, 4, 6}, 1.5), 2.932, 5e-4);
-    EXPECT_NEAR(curve_at(line, {2, 4, 6}, 2.5), 5.090, 5e-4);
-    EXPECT_NEAR(curve_at(line, {2, 4, 6}, 2.0), 4.0, 1e-9);
+    const std::vector<double> line { 1, 2, 3 };
+    EXPECT_NEAR(curve_at(line, { 2, 4, 6 }, 1.5), 2.932, 5e-4);
+    EXPECT_NEAR(curve_at(line, { 2, 4, 6 }, 2.5), 5.090, 5e-4);
+    EXPECT_NEAR(curve_at(line, { 2, 4, 6 }, 2.0), 4.0, 1e-9);
 }
 
 TEST(Fit, PoorlyConditionedNoticeOnlyBelowFullRank)
 {
     Fit fit;
-    const std::string few = stderr_of([&] { fit = fit_degree5(std::vector<double>{0, 1, 2}, std::vector<double>{0, 1, 0}); });
+    const std::string few = stderr_of([&] {
+        fit = fit_degree5(std::vector<double> { 0, 1, 2 }, std::vector<double> { 0, 1, 0 });
+    });
     EXPECT_EQ(fit.rank, 3);
     EXPECT_NE(few.find("poorly conditioned"), std::string::npos) << few;
 
     // Seven distinct x on an exact quintic: full rank, the coefficients come back.
-    const Coefficients quintic{0.5, -1, 0, 2, -3, 4};
+    const Coefficients quintic { 0.5, -1, 0, 2, -3, 4 };
     std::vector<double> xs;
     std::vector<double> ys;
     for (int i = -3; i <= 3; ++i) {
@@ -90,9 +91,9 @@ TEST(Fit, MoreThanSixDistinctXIsOrdinaryLeastSquares)
 
 TEST(Fit, HornerStartsFromTheHighestPower)
 {
-    EXPECT_DOUBLE_EQ(horner({1, 0, 0, 0, 0, 0}, 2.0), 32.0);
-    EXPECT_DOUBLE_EQ(horner({0, 0, 0, 0, 0, 7}, 2.0), 7.0);
-    EXPECT_DOUBLE_EQ(horner({0, 0, 0, 1, -2, 1}, 3.0), 4.0);
+    EXPECT_DOUBLE_EQ(horner({ 1, 0, 0, 0, 0, 0 }, 2.0), 32.0);
+    EXPECT_DOUBLE_EQ(horner({ 0, 0, 0, 0, 0, 7 }, 2.0), 7.0);
+    EXPECT_DOUBLE_EQ(horner({ 0, 0, 0, 1, -2, 1 }, 3.0), 4.0);
 }
 
 TEST(Samples, HundredEvenlySpacedLastExactlyTheLargest)
@@ -114,7 +115,7 @@ TEST(Samples, HundredEvenlySpacedLastExactlyTheLargest)
 
 TEST(FitCurve, TwoPointsWithDifferentXGiveTheLine)
 {
-    const Curve curve = fit_curve(std::vector<double>{1, 3}, std::vector<double>{2, 6});
+    const Curve curve = fit_curve(std::vector<double> { 1, 3 }, std::vector<double> { 2, 6 });
     ASSERT_EQ(curve.xx.size(), 100u);
     EXPECT_EQ(curve.xx.front(), 1.0);
     EXPECT_EQ(curve.xx.back(), 3.0);
@@ -122,7 +123,7 @@ TEST(FitCurve, TwoPointsWithDifferentXGiveTheLine)
         EXPECT_DOUBLE_EQ(curve.yy[i], 2 * curve.xx[i]) << i;
 
     // The order of the two points does not matter; samples still run upward.
-    const Curve reversed = fit_curve(std::vector<double>{3, 1}, std::vector<double>{6, 2});
+    const Curve reversed = fit_curve(std::vector<double> { 3, 1 }, std::vector<double> { 6, 2 });
     EXPECT_EQ(reversed.xx.front(), 1.0);
     EXPECT_DOUBLE_EQ(reversed.yy.back(), 6.0);
 }
@@ -136,10 +137,10 @@ TEST(FitCurve, PointsSharingOneXCollapseOntoTheirMean)
         double mean;
     };
     // The x = 0 cases: a zero column stays unscaled instead of giving 0/0.
-    for (const Case& c : {Case{{2, 2}, {1, 5}, 2, 3}, Case{{0, 0}, {1, 5}, 0, 3}, Case{{0, 0, 0}, {1, 2, 6}, 0, 3},
-                          Case{{-4, -4, -4}, {0, 0, 3}, -4, 1},
-                          Case{{0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 4.5},
-                          Case{std::vector<double>(2000, 1.5), std::vector<double>(2000, -2), 1.5, -2}}) {
+    for (const Case& c : { Case { { 2, 2 }, { 1, 5 }, 2, 3 }, Case { { 0, 0 }, { 1, 5 }, 0, 3 },
+             Case { { 0, 0, 0 }, { 1, 2, 6 }, 0, 3 }, Case { { -4, -4, -4 }, { 0, 0, 3 }, -4, 1 },
+             Case { { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 2, 3, 4, 5, 6, 7, 8 }, 0, 4.5 },
+             Case { std::vector<double>(2000, 1.5), std::vector<double>(2000, -2), 1.5, -2 } }) {
         std::string notice;
         Curve curve;
         notice = stderr_of([&] { curve = fit_curve(c.xs, c.ys); });
@@ -154,7 +155,7 @@ TEST(FitCurve, PointsSharingOneXCollapseOntoTheirMean)
 
 TEST(Fit, ManyPointsOnAQuintic)
 {
-    const Coefficients quintic{1e-3, 0, -0.5, 0, 2, 1};
+    const Coefficients quintic { 1e-3, 0, -0.5, 0, 2, 1 };
     std::vector<double> xs(100'000);
     std::vector<double> ys(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {

@@ -28,7 +28,7 @@ private slots:
         QStringList labels;
         for (QLabel* label : axes->findChildren<QLabel*>())
             labels << label->text();
-        QCOMPARE(labels, (QStringList{u"X"_s, u"Y"_s}));
+        QCOMPARE(labels, (QStringList { u"X"_s, u"Y"_s }));
         // From top to bottom: back, "Добавить график", "Построить", "Оси", canvas.
         const int back = child(page, u"back"_s)->y();
         const int add = child(page, u"add_graph"_s)->y();
@@ -40,7 +40,7 @@ private slots:
 
     void new_block_at_the_bottom_with_defaults()
     {
-        add_block(u"Первый"_s, u"red"_s, {{u"1"_s, u"2"_s}});
+        add_block(u"Первый"_s, u"red"_s, { { u"1"_s, u"2"_s } });
         click(page, u"add_graph"_s);
         QCOMPARE(page->graphs.size(), 2u);
         QWidget* block = blocks().back();
@@ -64,17 +64,18 @@ private slots:
     {
         QTest::addColumn<int>("removed");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("first") << 0 << QStringList{u"2;20"_s, u"3;30"_s};
-        QTest::newRow("middle") << 1 << QStringList{u"1;10"_s, u"3;30"_s};
-        QTest::newRow("last") << 2 << QStringList{u"1;10"_s, u"2;20"_s};
+        QTest::newRow("first") << 0 << QStringList { u"2;20"_s, u"3;30"_s };
+        QTest::newRow("middle") << 1 << QStringList { u"1;10"_s, u"3;30"_s };
+        QTest::newRow("last") << 2 << QStringList { u"1;10"_s, u"2;20"_s };
     }
 
     void remove_a_row()
     {
         QFETCH(int, removed);
         QFETCH(QStringList, left);
-        add_block(u"A"_s, u"red"_s, {{u"9"_s, u"9"_s}});
-        QWidget* block = add_block(u"B"_s, u"green"_s, {{u"1"_s, u"10"_s}, {u"2"_s, u"20"_s}, {u"3"_s, u"30"_s}});
+        add_block(u"A"_s, u"red"_s, { { u"9"_s, u"9"_s } });
+        QWidget* block
+            = add_block(u"B"_s, u"green"_s, { { u"1"_s, u"10"_s }, { u"2"_s, u"20"_s }, { u"3"_s, u"30"_s } });
         QPointer<QWidget> row = rows(block)[static_cast<std::size_t>(removed)];
         click(row, u"del_point"_s);
 
@@ -82,7 +83,7 @@ private slots:
         const std::vector<QStringList> texts = graphs_texts();
         QCOMPARE(texts.size(), 2u);
         QCOMPARE(texts[1].mid(2), left);
-        QCOMPARE(texts[0], (QStringList{u"A"_s, u"red"_s, u"9;9"_s}));
+        QCOMPARE(texts[0], (QStringList { u"A"_s, u"red"_s, u"9;9"_s }));
         // The screen has the same rows in the same order.
         QStringList on_screen;
         for (QWidget* each : rows(block))
@@ -92,16 +93,16 @@ private slots:
 
     void remove_the_middle_block()
     {
-        add_block(u"A"_s, u"red"_s, {{u"1"_s, u"1"_s}});
-        QPointer<QWidget> middle = add_block(u"B"_s, u"green"_s, {{u"2"_s, u"2"_s}, {u"3"_s, u"3"_s}});
+        add_block(u"A"_s, u"red"_s, { { u"1"_s, u"1"_s } });
+        QPointer<QWidget> middle = add_block(u"B"_s, u"green"_s, { { u"2"_s, u"2"_s }, { u"3"_s, u"3"_s } });
         add_block(u"C"_s, u"blue"_s);
         click(middle, u"delete_graph"_s);
 
         QVERIFY(middle.isNull());
         const std::vector<QStringList> texts = graphs_texts();
         QCOMPARE(texts.size(), 2u);
-        QCOMPARE(texts[0], (QStringList{u"A"_s, u"red"_s, u"1;1"_s}));
-        QCOMPARE(texts[1], (QStringList{u"C"_s, u"blue"_s}));
+        QCOMPARE(texts[0], (QStringList { u"A"_s, u"red"_s, u"1;1"_s }));
+        QCOMPARE(texts[1], (QStringList { u"C"_s, u"blue"_s }));
         const std::vector<QWidget*> screen = blocks();
         QCOMPARE(screen.size(), 2u);
         QCOMPARE(child<QLineEdit>(screen[0], u"name"_s)->text(), u"A"_s);
@@ -119,14 +120,14 @@ private slots:
 
     void keeps_everything_between_visits()
     {
-        add_block(u"Опыт"_s, u"#ff8800"_s, {{u"1,5"_s, u"2"_s}});
+        add_block(u"Опыт"_s, u"#ff8800"_s, { { u"1,5"_s, u"2"_s } });
         type(page->axis_config.at(u"x"_s), u"Время"_s);
         click(page, u"back"_s);
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         click(app->frame<MainPage>(), u"graphs"_s);
         QCOMPARE(app->current_page(), page);
 
-        QCOMPARE(graphs_texts(), (std::vector<QStringList>{{u"Опыт"_s, u"#ff8800"_s, u"1,5;2"_s}}));
+        QCOMPARE(graphs_texts(), (std::vector<QStringList> { { u"Опыт"_s, u"#ff8800"_s, u"1,5;2"_s } }));
         QCOMPARE(page->axis_config.at(u"x"_s)->text(), u"Время"_s);
         QCOMPARE(blocks().size(), 1u);
     }

@@ -16,10 +16,7 @@ private slots:
     void init() { start(); }
     void cleanup() { stop(); }
 
-    void placed_at_the_first_layout()
-    {
-        QCOMPARE(anchor(), QPoint(expected_x(), 0));
-    }
+    void placed_at_the_first_layout() { QCOMPARE(anchor(), QPoint(expected_x(), 0)); }
 
     void placed_ten_ms_after_add_graph_and_at_no_other_time()
     {
@@ -49,7 +46,7 @@ private slots:
     {
         add_block(u"A"_s, u"red"_s);
         QTRY_COMPARE(anchor(), QPoint(expected_x(), 0));
-        for (const int width : {1300, 700, 300}) {
+        for (const int width : { 1300, 700, 300 }) {
             app->resize(width, 650);
             settle();
             QCOMPARE(page->canvas->width(), width - page->scrollbar->width());
@@ -60,7 +57,7 @@ private slots:
     void scroll_region_is_the_column()
     {
         for (int i = 0; i < 6; ++i)
-            add_block(QString::number(i), u"red"_s, {{u"1"_s, u"1"_s}, {u"2"_s, u"2"_s}});
+            add_block(QString::number(i), u"red"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"2"_s } });
         QTRY_COMPARE(anchor(), QPoint(expected_x(), 0));
         const QRect column = page->canvas->bbox();
         QCOMPARE(column.size(), page->outer_frame->size());

@@ -60,8 +60,7 @@ struct GraphsFixture {
             QApplication::processEvents();
     }
 
-    template <class Widget = QPushButton>
-    static Widget* child(QWidget* parent, const QString& name)
+    template <class Widget = QPushButton> static Widget* child(QWidget* parent, const QString& name)
     {
         auto* found = parent->findChild<Widget*>(name);
         if (found == nullptr)
@@ -98,8 +97,8 @@ struct GraphsFixture {
     }
 
     // "Добавить график", then the name, colour and rows typed in; returns the block.
-    QWidget* add_block(const QString& name, const QString& color,
-                       const std::vector<std::pair<QString, QString>>& points = {})
+    QWidget* add_block(
+        const QString& name, const QString& color, const std::vector<std::pair<QString, QString>>& points = {})
     {
         click(page, u"add_graph"_s);
         QWidget* block = blocks().back();
@@ -128,7 +127,7 @@ struct GraphsFixture {
     {
         std::vector<QStringList> texts;
         for (const GraphEntry& entry : page->graphs) {
-            QStringList one{entry.name->text(), entry.color->text()};
+            QStringList one { entry.name->text(), entry.color->text() };
             for (const PointRow& row : entry.points)
                 one << row.x->text() + u';' + row.y->text();
             texts.push_back(one);

@@ -10,7 +10,7 @@ struct Case {
     int x;
 };
 
-class ColumnX : public testing::TestWithParam<Case> {};
+class ColumnX : public testing::TestWithParam<Case> { };
 
 TEST_P(ColumnX, HalvesDownwardAddsTheOffsetNeverNegative)
 {
@@ -19,12 +19,11 @@ TEST_P(ColumnX, HalvesDownwardAddsTheOffsetNeverNegative)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ColumnX,
-                         testing::Values(Case{0, 181, 1},    // ⌊−90.5⌋ = −91, not −90
-                                         Case{19, 201, 1},   // −182
-                                         Case{0, 183, 0},    // −183: −92 + 92
-                                         Case{0, 184, 0}, Case{10, 500, 0}, // clamped at 0
-                                         Case{980, 184, 490},               // centred
-                                         Case{980, 200, 482}, Case{980, 0, 582}, Case{181, 0, 182},
-                                         Case{1000, 1, 591}));
+    testing::Values(Case { 0, 181, 1 }, // ⌊−90.5⌋ = −91, not −90
+        Case { 19, 201, 1 }, // −182
+        Case { 0, 183, 0 }, // −183: −92 + 92
+        Case { 0, 184, 0 }, Case { 10, 500, 0 }, // clamped at 0
+        Case { 980, 184, 490 }, // centred
+        Case { 980, 200, 482 }, Case { 980, 0, 582 }, Case { 181, 0, 182 }, Case { 1000, 1, 591 }));
 
 } // namespace
