@@ -91,7 +91,15 @@ std::optional<QColor> parse_color(const QString& text)
         return parse_hex(text.mid(1));
     if (text.size() == 2 && text[0] == u'C' && text[1] >= u'0' && text[1] <= u'9')
         return cycle_color(text[1].unicode() - u'0');
-    const auto found = named_colors().constFind(text.toLower());
+    // Names are ASCII: a lookalike such as the Kelvin sign must not fold into "k".
+    QString lower = text;
+    for (QChar& c : lower) {
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() - u'A' + u'a');
+    }
+    const auto found = named_colors().constFind(lower);
     if (found == named_colors().constEnd())
         return std::nullopt;
     return *found;

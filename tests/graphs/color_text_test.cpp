@@ -36,8 +36,8 @@ TEST_P(ColorRefused, IsNotAColour) { EXPECT_FALSE(parse_color(GetParam()).has_va
 
 INSTANTIATE_TEST_SUITE_P(Table, ColorRefused,
     testing::Values(u""_s, u"bleu"_s, u" blue"_s, u"blue "_s, u"light blue"_s, u"transparent"_s, u"#"_s, u"#12"_s,
-        u"#12345"_s, u"#1234567"_s, u"#ggg"_s, u"#ff00zz"_s, u"1f77b4"_s, u"tab:"_s, u"tab:teal"_s, u"c0"_s, u"C10"_s,
-        u"C"_s));
+        u"#12345"_s, u"#1234567"_s, u"#ggg"_s, u"#ff00zz"_s, u"1f77b4"_s, u"tab:"_s, u"tab:teal"_s, u"c0"_s,
+        u"blac\u212a"_s, u"\u0130ndigo"_s, u"C10"_s, u"C"_s));
 
 TEST(ColorText, SequenceRepeatsAfterTen)
 {
