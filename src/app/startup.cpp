@@ -9,6 +9,30 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Qt's Russian translation leaves the standard "OK" button in Latin letters;
+// the program's own texts are Russian throughout, so it reads «ОК».
+class ButtonTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        if (source && (qstrcmp(source, "OK") == 0 || qstrcmp(source, "&OK") == 0) &&
+            (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0 ||
+             qstrcmp(context, "QMessageBox") == 0))
+            return u"ОК"_s;
+        return {};
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 void install_translation()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -16,6 +40,7 @@ void install_translation()
     if (translator->load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new ButtonTexts(qApp));
 }
 
 int run_application(int argc, char** argv)

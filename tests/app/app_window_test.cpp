@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/main_page.h"
+#include "app/startup.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
@@ -12,6 +13,7 @@
 #include "teacher/teacher_panel.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -152,6 +154,16 @@ private slots:
         QTest::mouseClick(button(app->frame<TeacherLogin>(), u"back"_s), Qt::LeftButton);
         QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
         QCOMPARE(entries.first()->text(), u"teacher"_s);
+    }
+
+    void standard_buttons_read_in_russian()
+    {
+        install_translation();
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+        QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), u"ОК"_s);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_s);
+        QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(u'&'), u"Да"_s);
+        QCOMPARE(box.button(QDialogButtonBox::No)->text().remove(u'&'), u"Нет"_s);
     }
 
     void unreadable_bank_keeps_the_student_on_the_main_page()
