@@ -62,8 +62,8 @@ void check_text(const QString& text)
     if (!text.startsWith(u'#'))
         return;
     const QString digits = text.mid(1);
-    const bool hex_form = is_hex(digits) && (digits.size() == 3 || digits.size() == 4 || digits.size() == 6 ||
-                                              digits.size() == 8);
+    const bool hex_form
+        = is_hex(digits) && (digits.size() == 3 || digits.size() == 4 || digits.size() == 6 || digits.size() == 8);
     if (color.has_value() != hex_form)
         fail("a text after # read wrongly", text);
     if (!hex_form)

@@ -81,7 +81,7 @@ bool plainly_not_a_number(const QString& text)
     for (const QChar c : trimmed)
         if (c.isSpace())
             return true;
-    for (const char16_t* lone : {u"", u"+", u"-", u".", u"+.", u"-."})
+    for (const char16_t* lone : { u"", u"+", u"-", u".", u"+.", u"-." })
         if (trimmed == QStringView(lone))
             return true;
     return false;
@@ -90,7 +90,7 @@ bool plainly_not_a_number(const QString& text)
 [[noreturn]] void fail(const char* what, const QString& text, std::optional<double> got, std::optional<double> want)
 {
     std::fprintf(stderr, "%s: \"%s\" gave %s %.17g, expected %s %.17g\n", what, text.toUtf8().constData(),
-                 got ? "value" : "nothing", got.value_or(0), want ? "value" : "nothing", want.value_or(0));
+        got ? "value" : "nothing", got.value_or(0), want ? "value" : "nothing", want.value_or(0));
     std::abort();
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+
+// Reading and driving pages as a person would.
+
+inline QStringList rows(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+inline void select_row(QListWidget* list, int row) { list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }
+
+inline void click(QWidget* page, const QString& button_name)
+{
+    auto* button = page->findChild<QPushButton*>(button_name);
+    if (!button)
+        qFatal("no button %s", qPrintable(button_name));
+    // As on screen, the page is laid out before anyone can click on it.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
