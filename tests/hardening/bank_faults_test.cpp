@@ -144,6 +144,7 @@ private:
     LabQuestions* list = nullptr;
     QuestionEditor* editor = nullptr;
     QByteArray old_bytes;
+    QFileDevice::Permissions old_permissions;
 
     void log_in()
     {
@@ -192,7 +193,7 @@ private:
             QFile::rename(ASIDE, BANK);
         }
         if (QFileInfo::exists(BANK))
-            QFile::setPermissions(BANK, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(BANK, old_permissions);
     }
 
     // Everything in the working folder: a failed save leaves no temporary file
@@ -242,6 +243,7 @@ private slots:
         save_questions(stored_bank());
         old_bytes = read_bytes(BANK);
         QVERIFY(old_bytes.size() > 4000);
+        old_permissions = QFile::permissions(BANK);
         app = std::make_unique<App>();
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
