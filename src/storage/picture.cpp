@@ -76,6 +76,19 @@ QByteArray base64_decode(std::string_view text)
     return out;
 }
 
+namespace {
+
+// A JPEG cut short still decodes, with a grey lower part and only a warning; one
+// without the end marker after its last scan counts as damaged. Data after the
+// end marker, which some cameras append, is allowed.
+bool jpeg_is_complete(const QByteArray& bytes)
+{
+    const qsizetype last_scan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA"));
+    return last_scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9"), last_scan) >= 0;
+}
+
+} // namespace
+
 QImage base64_to_image(std::string_view text)
 {
     QByteArray bytes = base64_decode(text);
@@ -87,6 +100,9 @@ QImage base64_to_image(std::string_view text)
     if (image.isNull())
         throw AppError("picture is not an image: " + reader.errorString().toStdString(),
                        u"Файл не является картинкой"_s);
+    const bool jpeg = bytes.startsWith(QByteArrayView("\xFF\xD8\xFF"));
+    if (jpeg && !jpeg_is_complete(bytes))
+        throw AppError("picture is a JPEG cut short", u"Картинка повреждена: файл JPEG обрезан"_s);
     return image;
 }
 

@@ -96,6 +96,13 @@ QByteArray truncated_jpeg()
     return whole.left(scan > 0 ? scan / 2 : whole.size() / 4);
 }
 
+// A JPEG cut off in its picture data: it would decode with a grey lower part.
+QByteArray jpeg_cut_in_scan()
+{
+    const QByteArray whole = encoded(filled(200, 100), "JPEG");
+    return whole.left(whole.size() * 3 / 4);
+}
+
 // The smallest GIF, one pixel, with its logical screen set to 65535 × 65535.
 QByteArray huge_gif()
 {
@@ -128,6 +135,7 @@ private:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("PNG of 100000 x 100000") << huge_png();
         QTest::newRow("truncated JPEG") << truncated_jpeg();
+        QTest::newRow("JPEG cut in its data") << jpeg_cut_in_scan();
         QTest::newRow("GIF screen of 65535 x 65535") << huge_gif();
         QTest::newRow("zero bytes") << QByteArray();
         QTest::newRow("text file") << QByteArray("Это не картинка.\n");
@@ -207,7 +215,8 @@ private slots:
         const auto errors = answers->of_kind(u"error"_s);
         QCOMPARE(errors.size(), 1u);
         QCOMPARE(errors[0].title, u"Ошибка"_s);
-        QVERIFY2(errors[0].text.contains(u"Файл не является картинкой"_s), qPrintable(errors[0].text));
+        QVERIFY2(errors[0].text.contains(u"Файл не является картинкой"_s) || errors[0].text.contains(u"обрезан"_s),
+            qPrintable(errors[0].text));
         // The question keeps the picture it had, on screen and when saved.
         QCOMPARE(editor->image_base64, std::optional<std::string>(GOOD_PICTURE));
         QCOMPARE(editor->img_label->pixmap().size(), QSize(220, 110));

@@ -71,6 +71,18 @@ TEST(Pictures, DecodesCommonFormatsFromTheirContent)
     EXPECT_EQ(base64_to_image("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7").size(), QSize(1, 1));
 }
 
+TEST(Pictures, JpegCutShortIsRefusedButTrailingDataIsNot)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    const QByteArray jpeg = encoded(image, "JPEG");
+    ASSERT_EQ(base64_to_image(base64(jpeg)).size(), QSize(64, 64));
+    EXPECT_EQ(base64_to_image(base64(jpeg + "camera trailer")).size(), QSize(64, 64));
+    for (const double kept : {0.75, 0.9, 0.99})
+        EXPECT_THROW(base64_to_image(base64(jpeg.left(static_cast<qsizetype>(jpeg.size() * kept)))), AppError)
+            << kept;
+}
+
 TEST(Pictures, PictureTextSplitByLineBreaksDecodes)
 {
     QImage image(30, 30, QImage::Format_RGB32);
