@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
-#include "page_driving.h"
+#include "support/page_driving.h"
 #include "storage/bank.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"

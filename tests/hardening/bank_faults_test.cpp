@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
-#include "page_driving.h"
+#include "support/page_driving.h"
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/settings.h"

@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "fixtures.h"
-#include "page_helpers.h"
+#include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/main_page.h"
 #include "fixtures.h"
-#include "page_helpers.h"
+#include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
