@@ -24,6 +24,8 @@
 #include <memory>
 #include <typeindex>
 
+Q_DECLARE_METATYPE(std::type_index)
+
 using namespace Qt::Literals::StringLiterals;
 
 class AppWindowTest : public QObject {
@@ -178,7 +180,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::type_index)
 
 QTEST_MAIN(AppWindowTest)
 #include "app_window_test.moc"

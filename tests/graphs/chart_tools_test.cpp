@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+Q_DECLARE_METATYPE(QCPRange)
+
 class ChartToolsTest : public QObject, GraphsFixture {
     Q_OBJECT
 
@@ -192,7 +194,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(QCPRange)
 
 QTEST_MAIN(ChartToolsTest)
 #include "chart_tools_test.moc"

@@ -4,13 +4,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The next queued answer, or `fallback` when the test queued none.
 template <class T>
-T take(std::deque<T>& queue, T fallback)
+T take(std::deque<T>& queue, const T& fallback)
 {
-    if (queue.empty())
-        return fallback;
-    T value = std::move(queue.front());
-    queue.pop_front();
+    T value = queue.empty() ? fallback : queue.front();
+    if (!queue.empty())
+        queue.pop_front();
     return value;
 }
 
