@@ -51,7 +51,8 @@ StudentTest::StudentTest(App* root)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     page.layout()->addWidget(scroll, 1);
-    auto* contents = new QWidget;
+    // Built inside the page, so that it measures itself in the page's font.
+    auto* contents = new QWidget(this);
     PageColumn column(contents);
 
     q = new QLabel(contents);

@@ -94,6 +94,17 @@ private slots:
         QCOMPARE(QApplication::font("QLineEdit").family(), u"nimbus sans l"_s);
     }
 
+    // Buttons are measured in the font they are shown in, with room around the text.
+    void every_button_has_room_for_its_text()
+    {
+        for (const auto& [kind, page] : app->frames)
+            for (QPushButton* b : page->findChildren<QPushButton*>()) {
+                const QFontMetrics metrics = b->fontMetrics();
+                QVERIFY2(b->minimumWidth() >= metrics.horizontalAdvance(b->text()) + 2 * metrics.horizontalAdvance(u' '),
+                    qPrintable(b->text()));
+            }
+    }
+
     void mode_buttons_are_twenty_characters_wide()
     {
         auto* page = app->frame<MainPage>();
