@@ -5,6 +5,7 @@
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "storage/bank.h"
+#include "support/app_session.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
@@ -28,13 +29,10 @@ Q_DECLARE_METATYPE(std::type_index)
 
 using namespace Qt::Literals::StringLiterals;
 
-class AppWindowTest : public QObject {
+class AppWindowTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
 
     QPushButton* button(QWidget* page, const QString& name)
     {
@@ -47,18 +45,13 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
     }
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     void window_has_title_size_and_eight_pages()

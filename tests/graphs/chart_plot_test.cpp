@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(chart->graph(0)->pen().color(), cycle_color(0));
         QCOMPARE(points_of(chart->graph(0)), (std::vector<std::pair<double, double>> { { 1, 2 }, { 3, 6 } }));
         QCOMPARE(legend_labels(chart), QStringList { u"Прямая"_s });
-        QVERIFY(dialogs->of_kind(u"error"_s).empty());
+        QVERIFY(answers->of_kind(u"error"_s).empty());
     }
 
     void legend_entries_data()
@@ -269,15 +269,15 @@ private slots:
         if (color.isValid()) {
             QVERIFY(window);
             QCOMPARE(curves(window->chart()).back()->pen().color(), color);
-            QVERIFY(dialogs->calls.empty());
+            QVERIFY(answers->calls.empty());
             return;
         }
         // No window for this press; the user is told which text is wrong.
         QCOMPARE(window, nullptr);
         QCOMPARE(ChartWindow::open_charts(), std::vector<ChartWindow*> { earlier });
-        QCOMPARE(dialogs->calls.size(), 1u);
-        QCOMPARE(dialogs->calls[0].kind, u"error"_s);
-        QCOMPARE(dialogs->calls[0].text, u"Неизвестный цвет: «%1»"_s.arg(text));
+        QCOMPARE(answers->calls.size(), 1u);
+        QCOMPARE(answers->calls[0].kind, u"error"_s);
+        QCOMPARE(answers->calls[0].text, u"Неизвестный цвет: «%1»"_s.arg(text));
         QCOMPARE(earlier->chart()->graphCount(), 1);
         QVERIFY(earlier->isVisible());
         // Top-level widgets: the main window, the earlier chart and nothing half-built.

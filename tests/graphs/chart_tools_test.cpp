@@ -148,10 +148,10 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         const int x_offset = chart->xAxis->offset();
-        dialogs->answer_save(sandbox->file(typed));
+        answers->answer_save(sandbox->file(typed));
         trigger(action);
-        QCOMPARE(dialogs->of_kind(u"save"_s).size(), 1u);
-        QVERIFY(dialogs->of_kind(u"error"_s).empty());
+        QCOMPARE(answers->of_kind(u"save"_s).size(), 1u);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
         QFile file(sandbox->file(written));
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (written.endsWith(u".pdf"_s)) {
@@ -170,13 +170,13 @@ private slots:
     void save_cancelled_or_failing()
     {
         trigger(u"save_png"_s);
-        QVERIFY(dialogs->of_kind(u"error"_s).empty());
+        QVERIFY(answers->of_kind(u"error"_s).empty());
 
         const QString bad = sandbox->file(u"no such folder/chart.png"_s);
-        dialogs->answer_save(bad);
+        answers->answer_save(bad);
         trigger(u"save_png"_s);
-        QCOMPARE(dialogs->of_kind(u"error"_s).size(), 1u);
-        QCOMPARE(dialogs->of_kind(u"error"_s)[0].text, u"Не удалось сохранить график в файл «%1»"_s.arg(bad));
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QCOMPARE(answers->of_kind(u"error"_s)[0].text, u"Не удалось сохранить график в файл «%1»"_s.arg(bad));
         QVERIFY(window->isVisible());
     }
 

@@ -7,6 +7,7 @@
 #include "graphs/chart_window.h"
 #include "graphs/graph_canvas.h"
 #include "graphs/graph_page.h"
+#include "support/app_session.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -23,23 +24,17 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-struct GraphsFixture {
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<App> app;
+struct GraphsFixture : AppSession {
     GraphPage* page = nullptr;
 
     void start()
     {
         // The program runs in the Russian locale (decimal comma).
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        sandbox = std::make_unique<Sandbox>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
+        prepare();
+        QVERIFY(open());
         page = app->frame<GraphPage>();
         app->show<GraphPage>();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
         settle();
     }
 
@@ -48,9 +43,7 @@ struct GraphsFixture {
         // Chart windows have no parent: whatever a test opened goes here.
         for (ChartWindow* chart : ChartWindow::open_charts())
             delete chart;
-        app.reset();
-        dialogs.reset();
-        sandbox.reset();
+        close();
     }
 
     // Lets posted layout requests and resizes run.

@@ -6,7 +6,9 @@
 // picture, in the editor and in a student's run. Nothing may take long.
 
 #include "app/app.h"
+#include "support/pictures.h"
 #include "app/main_page.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "storage/bank.h"
 #include "student/student_labs.h"
@@ -36,15 +38,6 @@ namespace {
 
 // Every case must be decided well within this, on a sanitizer build too.
 constexpr qint64 QUICK_MS = 10000;
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage filled(int width, int height)
 {
@@ -122,13 +115,10 @@ Question question(std::string text, std::optional<std::string> image)
 
 } // namespace
 
-class BadPictures : public QObject {
+class BadPictures : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
 
     void add_bad_files()
     {
@@ -159,18 +149,13 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
     }
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     // The files are what they claim to be, up to the point where they go wrong:

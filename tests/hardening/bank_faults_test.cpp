@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "storage/bank.h"
 #include "storage/bank_json.h"
@@ -132,13 +133,10 @@ QString in_child_with_file_limit(rlim_t limit, const std::function<QString()>& w
 
 } // namespace
 
-class BankFaults : public QObject {
+class BankFaults : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
     TeacherLogin* login_page = nullptr;
     TeacherPanel* panel = nullptr;
     LabQuestions* list = nullptr;
@@ -237,16 +235,13 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
+        prepare();
         credentials::create_account(LOGIN, PASSWORD, { crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN });
         save_questions(stored_bank());
         old_bytes = read_bytes(BANK);
         QVERIFY(old_bytes.size() > 4000);
         old_permissions = QFile::permissions(BANK);
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        QVERIFY(open());
         login_page = app->frame<TeacherLogin>();
         panel = app->frame<TeacherPanel>();
         list = app->frame<LabQuestions>();
@@ -256,9 +251,7 @@ private slots:
     void cleanup()
     {
         lift();
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     void login_on_a_bank_that_cannot_be_read_stays_data()

@@ -1,4 +1,5 @@
 #include "storage/error.h"
+#include "support/pictures.h"
 #include "storage/picture.h"
 #include "support/sandbox.h"
 
@@ -11,15 +12,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 std::string base64(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }
 

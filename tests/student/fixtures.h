@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/bank.h"
+#include "support/pictures.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,16 +25,7 @@ inline Lab make_lab(std::string name, std::vector<Question> questions)
 }
 
 // The picture text of a PNG of the given size.
-inline std::string png_text(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toBase64().toStdString();
-}
+inline std::string png_text(int width, int height) { return png_bytes(width, height).toBase64().toStdString(); }
 
 // Valid Base64 of bytes that are no picture.
 inline std::string not_a_picture() { return QByteArray("plain text, no image").toBase64().toStdString(); }

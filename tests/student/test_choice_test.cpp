@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
+#include "support/app_session.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -27,22 +28,19 @@ Question one(const std::string& text) { return make_question(text, { "да", "н
 
 } // namespace
 
-class TestChoice : public QObject {
+class TestChoice : public QObject, private AppSession {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        scripted = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
+        prepare();
+        QVERIFY(open(false));
     }
 
     void cleanup()
     {
-        app.reset();
-        scripted.reset();
-        sandbox.reset();
+        close();
     }
 
     void lists_tests_with_questions_in_bank_order_data()
@@ -80,7 +78,7 @@ private slots:
         QCOMPARE(app->current_page(), app->frame<StudentLabs>());
         QCOMPARE(row_texts(), rows);
         QVERIFY(listbox()->selectedItems().isEmpty());
-        QVERIFY(scripted->calls.empty());
+        QVERIFY(answers->calls.empty());
     }
 
     void row_starts_the_test_it_shows_data()
@@ -164,9 +162,6 @@ private:
         return texts;
     }
 
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> scripted;
-    std::unique_ptr<App> app;
 };
 
 QTEST_MAIN(TestChoice)

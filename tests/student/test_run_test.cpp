@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
+#include "support/app_session.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -32,22 +33,19 @@ using Choices = QHash<QString, int>; // question text -> option chosen, -1 for n
 Q_DECLARE_METATYPE(Questions)
 Q_DECLARE_METATYPE(Choices)
 
-class TestRun : public QObject {
+class TestRun : public QObject, private AppSession {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        scripted = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
+        prepare();
+        QVERIFY(open(false));
     }
 
     void cleanup()
     {
-        app.reset();
-        scripted.reset();
-        sandbox.reset();
+        close();
     }
 
     void whole_run_ends_with_the_result_data()
@@ -99,10 +97,10 @@ private slots:
 
         QCOMPARE(asked.size(), int(questions.size()));
         QCOMPARE(app->current_page(), app->frame<MainPage>());
-        QCOMPARE(scripted->calls.size(), std::size_t(1));
-        QCOMPARE(scripted->calls[0].kind, u"information"_s);
-        QCOMPARE(scripted->calls[0].title, u"Результат"_s);
-        QCOMPARE(scripted->calls[0].text, result);
+        QCOMPARE(answers->calls.size(), std::size_t(1));
+        QCOMPARE(answers->calls[0].kind, u"information"_s);
+        QCOMPARE(answers->calls[0].title, u"Результат"_s);
+        QCOMPARE(answers->calls[0].text, result);
     }
 
     void large_test_asks_ten_different_questions()
@@ -119,8 +117,8 @@ private slots:
         }
 
         QCOMPARE(asked.size(), 10);
-        QCOMPARE(scripted->of_kind(u"information"_s).size(), std::size_t(1));
-        QCOMPARE(scripted->calls[0].text, u"100.0%\nОценка: 5"_s);
+        QCOMPARE(answers->of_kind(u"information"_s).size(), std::size_t(1));
+        QCOMPARE(answers->calls[0].text, u"100.0%\nОценка: 5"_s);
     }
 
     void picture_is_scaled_to_fit_300_data()
@@ -170,8 +168,8 @@ private slots:
             answer_with(0);
         }
 
-        QVERIFY(scripted->of_kind(u"error"_s).empty());
-        QCOMPARE(scripted->of_kind(u"information"_s).at(0).text, u"100.0%\nОценка: 5"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(answers->of_kind(u"information"_s).at(0).text, u"100.0%\nОценка: 5"_s);
     }
 
     void back_abandons_the_run_silently()
@@ -185,14 +183,14 @@ private slots:
         page()->findChild<QPushButton*>(u"back"_s)->click();
 
         QCOMPARE(app->current_page(), app->frame<MainPage>());
-        QVERIFY(scripted->calls.empty());
+        QVERIFY(answers->calls.empty());
 
         // A new run starts afresh: its score owes nothing to the abandoned one.
         begin(questions);
         QVERIFY(var()->checkedButton() == nullptr);
         while (app->current_page() == page())
             answer_with(0);
-        QCOMPARE(scripted->of_kind(u"information"_s).at(0).text, u"100.0%\nОценка: 5"_s);
+        QCOMPARE(answers->of_kind(u"information"_s).at(0).text, u"100.0%\nОценка: 5"_s);
     }
 
     void tall_question_scrolls_to_its_answer_button()
@@ -270,9 +268,6 @@ private:
     QLabel* img() const { return page()->findChild<QLabel*>(u"img"_s); }
     QButtonGroup* var() const { return page()->findChild<QButtonGroup*>(u"var"_s); }
 
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> scripted;
-    std::unique_ptr<App> app;
 };
 
 QTEST_MAIN(TestRun)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/bank.h"
+#include "support/pictures.h"
 #include "teacher/credentials.h"
 
 #include <QBuffer>
@@ -26,17 +27,6 @@ inline Question make_question(std::string text, std::vector<std::string> answers
     std::int64_t points = 1, std::optional<std::string> image = std::nullopt)
 {
     return Question { std::move(text), std::move(answers), correct, points, std::move(image) };
-}
-
-inline QByteArray png_bytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 inline std::string png_text(int width, int height) { return png_bytes(width, height).toBase64().toStdString(); }

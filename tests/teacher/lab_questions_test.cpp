@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "fixtures.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
@@ -27,13 +28,10 @@ std::vector<std::string> texts(const std::vector<Question>& questions)
 
 } // namespace
 
-class LabQuestionsTest : public QObject {
+class LabQuestionsTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
     TeacherPanel* panel = nullptr;
     LabQuestions* page = nullptr;
 
@@ -53,20 +51,15 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
         panel = app->frame<TeacherPanel>();
         page = app->frame<LabQuestions>();
     }
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     void shows_the_questions_of_the_open_test()

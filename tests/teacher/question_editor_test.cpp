@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "fixtures.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
@@ -39,13 +40,10 @@ QStringList entry_texts(const std::vector<QLineEdit*>& entries)
 
 } // namespace
 
-class QuestionEditorTest : public QObject {
+class QuestionEditorTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
     LabQuestions* list = nullptr;
     QuestionEditor* editor = nullptr;
 
@@ -72,20 +70,15 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
         list = app->frame<LabQuestions>();
         editor = app->frame<QuestionEditor>();
     }
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     // The number of the correct option is shown from 1; saving unchanged stores

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/main_page.h"
 #include "fixtures.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "storage/settings.h"
 #include "support/sandbox.h"
@@ -18,13 +19,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TeacherLoginTest : public QObject {
+class TeacherLoginTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
     TeacherLogin* page = nullptr;
 
     void type_in(const QString& login, const QString& password)
@@ -42,11 +40,8 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
         click(app->frame<MainPage>(), u"teacher"_s);
         page = app->frame<TeacherLogin>();
         QCOMPARE(app->current_page(), page);
@@ -54,9 +49,7 @@ private slots:
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     void form_is_laid_out_and_masks_the_password()

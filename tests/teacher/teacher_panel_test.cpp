@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/main_page.h"
 #include "fixtures.h"
+#include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
@@ -17,13 +18,10 @@ using namespace Qt::Literals::StringLiterals;
 
 using Names = std::vector<std::string>;
 
-class TeacherPanelTest : public QObject {
+class TeacherPanelTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Sandbox> sandbox;
-    std::unique_ptr<ScriptedDialogs> answers;
-    std::unique_ptr<App> app;
     TeacherPanel* panel = nullptr;
 
     // The panel as the login leaves it: the bank read and the list raised.
@@ -45,19 +43,14 @@ private:
 private slots:
     void init()
     {
-        sandbox = std::make_unique<Sandbox>();
-        answers = std::make_unique<ScriptedDialogs>();
-        app = std::make_unique<App>();
-        app->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        prepare();
+        QVERIFY(open());
         panel = app->frame<TeacherPanel>();
     }
 
     void cleanup()
     {
-        app.reset();
-        answers.reset();
-        sandbox.reset();
+        close();
     }
 
     void lists_every_test_in_bank_order()

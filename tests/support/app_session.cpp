@@ -1,0 +1,25 @@
+#include "support/app_session.h"
+
+#include <QTest>
+
+void AppSession::prepare()
+{
+    sandbox = std::make_unique<Sandbox>();
+    answers = std::make_unique<ScriptedDialogs>();
+}
+
+bool AppSession::open(bool shown)
+{
+    app = std::make_unique<App>();
+    if (!shown)
+        return true;
+    app->show();
+    return QTest::qWaitForWindowExposed(app.get());
+}
+
+void AppSession::close()
+{
+    app.reset();
+    answers.reset();
+    sandbox.reset();
+}
