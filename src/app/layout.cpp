@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QFontMetricsF>
@@ -98,4 +99,14 @@ QPushButton* add_back_button(PageColumn& column, QWidget* page, App* root, std::
     fit_to_text(back);
     QObject::connect(back, &QPushButton::clicked, page, [root, target] { root->show(target); });
     return column.add(back, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+ScrolledPart add_scrolled_part(PageColumn& column, QWidget* page)
+{
+    auto* area = new QScrollArea(page);
+    area->setObjectName(u"scroll"_s);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    column.layout()->addWidget(area, 1);
+    return {area, new QWidget(page)};
 }

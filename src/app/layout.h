@@ -9,6 +9,7 @@ class App;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 // How every page is laid out: widgets stacked from top to bottom, each centred
@@ -56,3 +57,13 @@ void set_list_size(QListWidget* list, int chars, int lines);
 // The back button "← Назад" at the page's top-left corner, as the column's first
 // widget; pressing it only raises `target`.
 QPushButton* add_back_button(PageColumn& column, QWidget* page, App* root, std::type_index target);
+
+// The part of a page below its back button that scrolls vertically when it is
+// taller than the window. `contents` is built inside the page, so that it measures
+// itself in the page's font; the caller lays it out, then hands it to `area` with
+// setWidget().
+struct ScrolledPart {
+    QScrollArea* area;
+    QWidget* contents;
+};
+ScrolledPart add_scrolled_part(PageColumn& column, QWidget* page);

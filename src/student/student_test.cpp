@@ -46,13 +46,9 @@ StudentTest::StudentTest(App* root)
 
     // Below the back button everything scrolls, so that "Ответить" stays within
     // reach when a long text, a picture and many options are taller than the window.
-    scroll = new QScrollArea(this);
-    scroll->setObjectName(u"scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    page.layout()->addWidget(scroll, 1);
-    // Built inside the page, so that it measures itself in the page's font.
-    auto* contents = new QWidget(this);
+    const ScrolledPart part = add_scrolled_part(page, this);
+    scroll = part.area;
+    QWidget* contents = part.contents;
     PageColumn column(contents);
 
     q = new QLabel(contents);

@@ -38,12 +38,10 @@ QuestionEditor::QuestionEditor(App* root)
 
     // Everything below the back button scrolls: many options and a tall
     // preview may not fit the window.
-    scroll = new QScrollArea(this);
-    scroll->setObjectName(u"scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    const ScrolledPart part = add_scrolled_part(page, this);
+    scroll = part.area;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget(scroll);
+    QWidget* form = part.contents;
     PageColumn column(form);
 
     column.add(new QLabel(u"Вопрос"_s, form));
@@ -92,7 +90,6 @@ QuestionEditor::QuestionEditor(App* root)
     column.finish();
 
     scroll->setWidget(form);
-    page.layout()->addWidget(scroll, 1);
 }
 
 void QuestionEditor::clear()
