@@ -26,11 +26,11 @@ Bank make_bank()
         c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[random() % 64];
     Bank bank;
     for (int t = 0; t < 200; ++t) {
-        Lab lab{"Лабораторная работа №" + std::to_string(t + 1) + " «Законы \"Ньютона\"»", {}};
+        Lab lab { "Лабораторная работа №" + std::to_string(t + 1) + " «Законы \"Ньютона\"»", {} };
         for (int q = 0; q < 50; ++q) {
             Question question;
-            question.question = "Вопрос " + std::to_string(q) +
-                                ": чему равна сила, если масса\t2 кг, а ускорение C:\\путь\\к\\файлу \"5 м/с²\"?";
+            question.question = "Вопрос " + std::to_string(q)
+                + ": чему равна сила, если масса\t2 кг, а ускорение C:\\путь\\к\\файлу \"5 м/с²\"?";
             for (int a = 0; a < 4; ++a)
                 question.answers.push_back("Ответ \"" + std::to_string(a) + "\" — \\ 10 Н\tили больше");
             question.correct = q % 4;

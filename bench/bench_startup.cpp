@@ -32,7 +32,7 @@ double seconds_since_process_start()
     for (int i = 3; i <= 22 && fields >> field; ++i)
         if (i == 22)
             start_ticks = std::stoull(field);
-    timespec boot{};
+    timespec boot {};
     clock_gettime(CLOCK_BOOTTIME, &boot);
     const double now = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;
     return now - static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -71,10 +71,11 @@ int main(int argc, char** argv)
             page->repaint();
             QCoreApplication::processEvents();
         }
-        rusage usage{};
+        rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("first paint: %.3f s after process start\n", paint.seconds);
-        std::printf("peak resident memory after all eight pages: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf(
+            "peak resident memory after all eight pages: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
         QCoreApplication::quit();
     });
     return QApplication::exec();

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = serialize_bank(bank);
     save_questions(bank);
     // An unreadable input was copied aside by the save; the copies are not needed here.
-    for (const QString& copy : QDir().entryList({QStringLiteral("questions.dat.unreadable-*")}, QDir::Files))
+    for (const QString& copy : QDir().entryList({ QStringLiteral("questions.dat.unreadable-*") }, QDir::Files))
         QFile::remove(copy);
     const Bank again = load_questions();
     if (again != bank || serialize_bank(again) != text) {

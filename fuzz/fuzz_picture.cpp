@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool plain = size % 4 == 0;
     for (const char c : text)
-        plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                          c == '/');
+        plain = plain
+            && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/');
     if (plain) {
         const QByteArray ours = base64_decode(text);
         if (ours != QByteArray::fromBase64(QByteArray(text.data(), static_cast<qsizetype>(size))))
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         const QImage image = base64_to_image(text);
-        for (const int bound : {220, 300}) {
+        for (const int bound : { 220, 300 }) {
             const QImage shown = scale_for_display(image, bound);
             if (shown.size() != display_size(image.size(), bound) || shown.width() > std::max(bound, image.width()))
                 std::abort();

@@ -41,8 +41,7 @@ App::App()
 
 App::~App() = default;
 
-template <class Page>
-void App::add_page()
+template <class Page> void App::add_page()
 {
     // Built as a child of the window, so that it measures itself in the window's
     // font; the stack then makes it fill the window and follow every resize.

@@ -23,17 +23,9 @@ public:
     // Raises the page of that kind above all others. It does nothing else: no
     // refresh, no history, no focus change.
     void show(std::type_index kind);
-    template <class Page>
-    void show()
-    {
-        show(std::type_index(typeid(Page)));
-    }
+    template <class Page> void show() { show(std::type_index(typeid(Page))); }
 
-    template <class Page>
-    Page* frame() const
-    {
-        return static_cast<Page*>(frames.at(std::type_index(typeid(Page))));
-    }
+    template <class Page> Page* frame() const { return static_cast<Page*>(frames.at(std::type_index(typeid(Page)))); }
 
     // The page on top.
     QWidget* current_page() const;
@@ -45,8 +37,7 @@ public:
     QFont title_font;
 
 private:
-    template <class Page>
-    void add_page();
+    template <class Page> void add_page();
 
     QStackedWidget* stack_ = nullptr;
 };

@@ -21,7 +21,7 @@ void fix_fonts()
     const QFont standard = make_font(u"nimbus sans l"_s, 11);
     QApplication::setFont(standard);
     // The text font: entries and lists.
-    for (const char* text_class : {"QLineEdit", "QAbstractItemView", "QTextEdit", "QPlainTextEdit"})
+    for (const char* text_class : { "QLineEdit", "QAbstractItemView", "QTextEdit", "QPlainTextEdit" })
         QApplication::setFont(standard, text_class);
     QApplication::setFont(standard, "QMenu");
     QApplication::setFont(standard, "QMenuBar");

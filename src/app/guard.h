@@ -14,8 +14,7 @@ class QWidget;
 void guarded(QWidget* parent, const std::function<void()>& handler);
 
 // A slot that runs `handler` through `guarded`, whatever the signal passes.
-template <class Handler>
-auto guard(QWidget* parent, Handler handler)
+template <class Handler> auto guard(QWidget* parent, Handler handler)
 {
     return [parent, handler = std::move(handler)](auto&&...) { guarded(parent, handler); };
 }

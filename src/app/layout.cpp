@@ -2,17 +2,18 @@
 
 #include "app/app.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QFontMetricsF>
 
 using namespace Qt::Literals::StringLiterals;
 
-PageColumn::PageColumn(QWidget* host) : layout_(new QVBoxLayout(host))
+PageColumn::PageColumn(QWidget* host)
+    : layout_(new QVBoxLayout(host))
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -63,14 +64,17 @@ int button_width(QPushButton* button, int content)
 {
     QStyleOptionButton option;
     option.initFrom(button);
-    const QSize size = button->style()->sizeFromContents(QStyle::CT_PushButton, &option,
-                                                          QSize(content, button->fontMetrics().height()), button);
+    const QSize size = button->style()->sizeFromContents(
+        QStyle::CT_PushButton, &option, QSize(content, button->fontMetrics().height()), button);
     return size.width();
 }
 
 } // namespace
 
-void set_width_chars(QPushButton* button, int chars) { button->setFixedWidth(button_width(button, chars_width(button, chars))); }
+void set_width_chars(QPushButton* button, int chars)
+{
+    button->setFixedWidth(button_width(button, chars_width(button, chars)));
+}
 
 void fit_to_text(QPushButton* button)
 {
@@ -108,5 +112,5 @@ ScrolledPart add_scrolled_part(PageColumn& column, QWidget* page)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     column.layout()->addWidget(area, 1);
-    return {area, new QWidget(page)};
+    return { area, new QWidget(page) };
 }

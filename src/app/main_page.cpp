@@ -3,16 +3,17 @@
 #include "app/app.h"
 #include "app/guard.h"
 #include "app/layout.h"
+#include "graphs/graph_page.h"
 #include "student/student_labs.h"
 #include "teacher/teacher_login.h"
-#include "graphs/graph_page.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
-MainPage::MainPage(App* root) : QWidget(root)
+MainPage::MainPage(App* root)
+    : QWidget(root)
 {
     PageColumn column(this);
     auto* heading = new QLabel(u"Выберите режим"_s, this);
@@ -28,9 +29,9 @@ MainPage::MainPage(App* root) : QWidget(root)
         return button;
     };
     connect(add_button(u"Студент"_s, u"student"_s), &QPushButton::clicked, this,
-            guard(this, [root] { open_student(root); }));
+        guard(this, [root] { open_student(root); }));
     connect(add_button(u"Преподаватель"_s, u"teacher"_s), &QPushButton::clicked, this,
-            [root] { root->show<TeacherLogin>(); });
+        [root] { root->show<TeacherLogin>(); });
     connect(add_button(u"Графики"_s, u"graphs"_s), &QPushButton::clicked, this, [root] { root->show<GraphPage>(); });
     column.finish();
 }

@@ -21,9 +21,9 @@ public:
     {
         Q_UNUSED(disambiguation)
         Q_UNUSED(n)
-        if (source && (qstrcmp(source, "OK") == 0 || qstrcmp(source, "&OK") == 0) &&
-            (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0 ||
-             qstrcmp(context, "QMessageBox") == 0))
+        if (source && (qstrcmp(source, "OK") == 0 || qstrcmp(source, "&OK") == 0)
+            && (qstrcmp(context, "QPlatformTheme") == 0 || qstrcmp(context, "QDialogButtonBox") == 0
+                || qstrcmp(context, "QMessageBox") == 0))
             return u"ОК"_s;
         return {};
     }
@@ -37,8 +37,8 @@ void install_translation()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(
+            QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     QCoreApplication::installTranslator(new ButtonTexts(qApp));
 }

@@ -25,28 +25,36 @@ QString reason(int error)
 {
     switch (error) {
     case EACCES:
-    case EPERM: return u"нет доступа к файлу"_s;
-    case EROFS: return u"диск защищён от записи"_s;
-    case EISDIR: return u"на этом месте папка, а не файл"_s;
+    case EPERM:
+        return u"нет доступа к файлу"_s;
+    case EROFS:
+        return u"диск защищён от записи"_s;
+    case EISDIR:
+        return u"на этом месте папка, а не файл"_s;
     case ENOSPC:
-    case EDQUOT: return u"на диске нет места"_s;
-    case EFBIG: return u"файл слишком велик"_s;
-    case ENOENT: return u"папка не найдена"_s;
-    case EIO: return u"ошибка ввода-вывода"_s;
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    case EDQUOT:
+        return u"на диске нет места"_s;
+    case EFBIG:
+        return u"файл слишком велик"_s;
+    case ENOENT:
+        return u"папка не найдена"_s;
+    case EIO:
+        return u"ошибка ввода-вывода"_s;
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 
 [[noreturn]] void read_failed(const std::string& path, int error)
 {
     throw AppError("cannot read " + path + ": " + std::strerror(error),
-                   u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
+        u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
 }
 
 [[noreturn]] void write_failed(const std::string& path, int error)
 {
     throw AppError("cannot write " + path + ": " + std::strerror(error),
-                   u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
+        u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
 }
 
 struct Fd {
@@ -69,7 +77,7 @@ bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::siz
             return false;
         read_failed(path, errno);
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(file.fd, &info) != 0)
         read_failed(path, errno);
     if (S_ISDIR(info.st_mode))
@@ -116,18 +124,18 @@ std::optional<FileStamp> known_bank;
 
 std::optional<FileStamp> stamp_of(const std::string& path, unsigned char key)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return FileStamp{info.st_dev, info.st_ino, info.st_size,
-                     std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, key};
+    return FileStamp { info.st_dev, info.st_ino, info.st_size,
+        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, key };
 }
 
 // A bank file that exists but does not read as a bank is copied aside before it
 // is replaced, so that a file written with another key, or damaged, is never lost.
 void preserve_unreadable(const std::string& path, unsigned char key)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         write_failed(path, EISDIR);
     if (known_bank && known_bank == stamp_of(path, key))
@@ -177,7 +185,7 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
     }
 
     mode_t mode = 0;
-    struct stat old {};
+    struct stat old { };
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode))
@@ -193,7 +201,8 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
     }
 
     const fs::path dir = fs::path(path).parent_path();
-    std::string temp = (dir.empty() ? fs::path(".") : dir).string() + "/." + fs::path(path).filename().string() + ".XXXXXX";
+    std::string temp
+        = (dir.empty() ? fs::path(".") : dir).string() + "/." + fs::path(path).filename().string() + ".XXXXXX";
     Fd file;
     file.fd = ::mkstemp(temp.data());
     if (file.fd < 0)

@@ -49,15 +49,29 @@ void append_text(std::string& out, std::string_view text)
         out.append(text.substr(start, i - start));
         start = ++i;
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default: {
-            const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xf]};
+            const char escape[] = { '\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xf] };
             out.append(escape, sizeof escape);
         }
         }
@@ -114,7 +128,7 @@ std::size_t estimated_size(const Bank& bank)
 [[noreturn]] void shape_error(const std::string& where, const std::string& what)
 {
     throw AppError("the bank file is not a bank: " + where + ": " + what,
-                   u"Банк вопросов повреждён: %1: %2"_s.arg(QString::fromStdString(where), QString::fromStdString(what)));
+        u"Банк вопросов повреждён: %1: %2"_s.arg(QString::fromStdString(where), QString::fromStdString(what)));
 }
 
 std::string test_place(std::size_t lab) { return "тест " + std::to_string(lab + 1); }
@@ -165,8 +179,7 @@ simdjson::dom::object object_of(simdjson::dom::element element, const std::strin
 }
 
 // Walks the parsed value and checks its shape; with Build it also copies it into `bank`.
-template <bool Build>
-void read_bank(simdjson::dom::element root, Bank& bank)
+template <bool Build> void read_bank(simdjson::dom::element root, Bank& bank)
 {
     const simdjson::dom::array labs = array_of(root, "банк", {});
     if constexpr (Build)
@@ -176,8 +189,8 @@ void read_bank(simdjson::dom::element root, Bank& bank)
         const std::string lab_where = test_place(li);
         const simdjson::dom::object lab_object = object_of(lab_element, lab_where);
         const std::string_view name = text_member(lab_object, "name", lab_where);
-        const simdjson::dom::array questions =
-            array_of(member(lab_object, "questions", lab_where), lab_where, "questions");
+        const simdjson::dom::array questions
+            = array_of(member(lab_object, "questions", lab_where), lab_where, "questions");
         Lab* lab = nullptr;
         if constexpr (Build) {
             lab = &bank.emplace_back();
@@ -228,8 +241,7 @@ bool has_bom(std::string_view json) { return json.size() >= 3 && json.substr(0, 
 
 static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
 
-template <bool Build>
-std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
+template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
 {
     if (has_bom(json))
         return std::nullopt;
@@ -243,7 +255,7 @@ std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
     read_bank<Build>(root, bank);
     if (out)
         *out = std::move(bank);
-    return std::optional<Bank>{Bank{}};
+    return std::optional<Bank> { Bank {} };
 }
 
 } // namespace

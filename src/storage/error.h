@@ -12,7 +12,8 @@
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const std::string& what, QString user_text = {})
-        : std::runtime_error(what), user_text_(std::move(user_text))
+        : std::runtime_error(what)
+        , user_text_(std::move(user_text))
     {
     }
 

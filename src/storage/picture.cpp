@@ -16,11 +16,11 @@ std::string image_to_base64(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError("cannot open " + path.toStdString() + ": " + file.errorString().toStdString(),
-                       u"Не удалось открыть файл «%1»: %2"_s.arg(path, file.errorString()));
+            u"Не удалось открыть файл «%1»: %2"_s.arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError("cannot read " + path.toStdString() + ": " + file.errorString().toStdString(),
-                       u"Не удалось прочитать файл «%1»: %2"_s.arg(path, file.errorString()));
+            u"Не удалось прочитать файл «%1»: %2"_s.arg(path, file.errorString()));
     const QByteArray text = bytes.toBase64();
     return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
@@ -46,9 +46,9 @@ QByteArray base64_decode(std::string_view text)
 
     QByteArray out;
     out.reserve(static_cast<qsizetype>(text.size() / 4 * 3 + 3));
-    int quad = 0;     // data characters of the current group of four
-    int pads = 0;     // "=" seen since the last data character
-    unsigned left = 0;  // bits of the previous character not yet written
+    int quad = 0; // data characters of the current group of four
+    int pads = 0; // "=" seen since the last data character
+    unsigned left = 0; // bits of the previous character not yet written
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '=') {
@@ -64,10 +64,20 @@ QByteArray base64_decode(std::string_view text)
         pads = 0;
         const auto six = static_cast<unsigned>(v);
         switch (quad) {
-        case 0: left = six; break;
-        case 1: out.append(static_cast<char>((left << 2) | (six >> 4))); left = six & 0x0f; break;
-        case 2: out.append(static_cast<char>(((left << 4) | (six >> 2)) & 0xff)); left = six & 0x03; break;
-        default: out.append(static_cast<char>(((left << 6) | six) & 0xff)); break;
+        case 0:
+            left = six;
+            break;
+        case 1:
+            out.append(static_cast<char>((left << 2) | (six >> 4)));
+            left = six & 0x0f;
+            break;
+        case 2:
+            out.append(static_cast<char>(((left << 4) | (six >> 2)) & 0xff));
+            left = six & 0x03;
+            break;
+        default:
+            out.append(static_cast<char>(((left << 6) | six) & 0xff));
+            break;
         }
         quad = (quad + 1) % 4;
     }
@@ -98,8 +108,8 @@ QImage base64_to_image(std::string_view text)
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw AppError("picture is not an image: " + reader.errorString().toStdString(),
-                       u"Файл не является картинкой"_s);
+        throw AppError(
+            "picture is not an image: " + reader.errorString().toStdString(), u"Файл не является картинкой"_s);
     const bool jpeg = bytes.startsWith(QByteArrayView("\xFF\xD8\xFF"));
     if (jpeg && !jpeg_is_complete(bytes))
         throw AppError("picture is a JPEG cut short", u"Картинка повреждена: файл JPEG обрезан"_s);
@@ -118,8 +128,8 @@ QSize display_size(QSize size, int bound)
         return std::max(1, static_cast<int>(std::nearbyint(exact)));
     };
     if (w >= h)
-        return {bound, scaled(h, w)};
-    return {scaled(w, h), bound};
+        return { bound, scaled(h, w) };
+    return { scaled(w, h), bound };
 }
 
 QImage scale_for_display(const QImage& image, int bound)

@@ -13,18 +13,18 @@ namespace settings {
 
 namespace {
 
-const QString RELATIVE_FILE = u"uchebnaya-sistema/settings.ini"_s;
+    const QString RELATIVE_FILE = u"uchebnaya-sistema/settings.ini"_s;
 
-QStringList search_files()
-{
-    QStringList files{user_file()};
-    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (dirs.isEmpty())
-        dirs = u"/etc/xdg"_s;
-    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
-        files << QDir(dir).filePath(RELATIVE_FILE);
-    return files;
-}
+    QStringList search_files()
+    {
+        QStringList files { user_file() };
+        QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+        if (dirs.isEmpty())
+            dirs = u"/etc/xdg"_s;
+        for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
+            files << QDir(dir).filePath(RELATIVE_FILE);
+        return files;
+    }
 
 } // namespace
 
@@ -53,7 +53,7 @@ void set_value(const QString& key, const QVariant& value)
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw AppError("cannot write settings file " + user_file().toStdString(),
-                       u"Не удалось сохранить настройки в файл %1"_s.arg(user_file()));
+            u"Не удалось сохранить настройки в файл %1"_s.arg(user_file()));
 }
 
 void remove(const QString& key)
@@ -72,7 +72,7 @@ unsigned char db_key()
     const int key = setting->toString().trimmed().toInt(&ok, 10);
     if (!ok || key < 0 || key > 255)
         throw AppError("setting bank/key is not a whole number from 0 to 255: " + setting->toString().toStdString(),
-                       u"Неверная настройка bank/key («%1»): нужен ключ от 0 до 255"_s.arg(setting->toString()));
+            u"Неверная настройка bank/key («%1»): нужен ключ от 0 до 255"_s.arg(setting->toString()));
     return static_cast<unsigned char>(key);
 }
 

@@ -2,9 +2,9 @@
 #include "app/main_page.h"
 #include "app/startup.h"
 #include "graphs/graph_page.h"
+#include "storage/bank.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
-#include "storage/bank.h"
 #include "support/app_session.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
@@ -33,7 +33,6 @@ class AppWindowTest : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-
     QPushButton* button(QWidget* page, const QString& name)
     {
         auto* found = page->findChild<QPushButton*>(name);
@@ -49,10 +48,7 @@ private slots:
         QVERIFY(open());
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void window_has_title_size_and_eight_pages()
     {
@@ -76,7 +72,8 @@ private slots:
 
     void widgets_use_the_common_font()
     {
-        for (QWidget* page : {static_cast<QWidget*>(app->frame<MainPage>()), static_cast<QWidget*>(app->frame<TeacherLogin>())})
+        for (QWidget* page :
+            { static_cast<QWidget*>(app->frame<MainPage>()), static_cast<QWidget*>(app->frame<TeacherLogin>()) })
             for (QWidget* widget : page->findChildren<QWidget*>()) {
                 if (widget->objectName() == u"heading"_s)
                     continue;
@@ -93,7 +90,8 @@ private slots:
         for (const auto& [kind, page] : app->frames)
             for (QPushButton* b : page->findChildren<QPushButton*>()) {
                 const QFontMetrics metrics = b->fontMetrics();
-                QVERIFY2(b->minimumWidth() >= metrics.horizontalAdvance(b->text()) + 2 * metrics.horizontalAdvance(u' '),
+                QVERIFY2(
+                    b->minimumWidth() >= metrics.horizontalAdvance(b->text()) + 2 * metrics.horizontalAdvance(u' '),
                     qPrintable(b->text()));
             }
     }
@@ -102,12 +100,13 @@ private slots:
     {
         auto* page = app->frame<MainPage>();
         const double zero = QFontMetricsF(page->font()).horizontalAdvance(u'0');
-        for (const QString& name : {u"student"_s, u"teacher"_s, u"graphs"_s}) {
+        for (const QString& name : { u"student"_s, u"teacher"_s, u"graphs"_s }) {
             QPushButton* b = button(page, name);
             QVERIFY2(b->width() >= 20 * zero && b->width() <= 20 * zero + 24, qPrintable(name));
             QVERIFY(qAbs(b->geometry().left() + b->width() / 2 - page->width() / 2) <= 1);
         }
-        QCOMPARE(button(page, u"teacher"_s)->geometry().top() - button(page, u"student"_s)->geometry().bottom() - 1, 20);
+        QCOMPARE(
+            button(page, u"teacher"_s)->geometry().top() - button(page, u"student"_s)->geometry().bottom() - 1, 20);
     }
 
     void mode_buttons_raise_their_pages()
@@ -165,7 +164,8 @@ private slots:
     void standard_buttons_read_in_russian()
     {
         install_translation();
-        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+        QDialogButtonBox box(
+            QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
         QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), u"ОК"_s);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_s);
         QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(u'&'), u"Да"_s);
@@ -183,7 +183,6 @@ private slots:
         QVERIFY(errors[0].text.startsWith(u"Не удалось прочитать банк вопросов"_s));
     }
 };
-
 
 QTEST_MAIN(AppWindowTest)
 #include "app_window_test.moc"

@@ -194,6 +194,5 @@ private slots:
     }
 };
 
-
 QTEST_MAIN(ChartToolsTest)
 #include "chart_tools_test.moc"

@@ -6,13 +6,13 @@
 // picture, in the editor and in a student's run. Nothing may take long.
 
 #include "app/app.h"
-#include "support/pictures.h"
 #include "app/main_page.h"
-#include "support/app_session.h"
-#include "support/page_driving.h"
 #include "storage/bank.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
+#include "support/app_session.h"
+#include "support/page_driving.h"
+#include "support/pictures.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
@@ -119,7 +119,6 @@ class BadPictures : public QObject, private AppSession {
     Q_OBJECT
 
 private:
-
     void add_bad_files()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -153,10 +152,7 @@ private slots:
         QVERIFY(open());
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     // The files are what they claim to be, up to the point where they go wrong:
     // the PNG header reads, the GIF decodes once its screen is one pixel, the

@@ -6,11 +6,11 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
-#include "support/app_session.h"
-#include "support/page_driving.h"
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/settings.h"
+#include "support/app_session.h"
+#include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/credentials.h"

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,7 +23,7 @@ namespace {
 std::string read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return { std::istreambuf_iterator<char>(in), {} };
 }
 
 void write_bytes(const std::string& path, std::string_view bytes)
@@ -44,14 +44,14 @@ Bank golden_bank()
 {
     Question first;
     first.question = "Путь C:\\temp\ttab\nline";
-    first.answers = {"да", "", "ctl\x01\x1f\b\f\r"};
+    first.answers = { "да", "", "ctl\x01\x1f\b\f\r" };
     first.correct = -1;
     first.points = INT64_MAX;
     Question second;
     second.correct = 2;
     second.points = -3;
     second.image = "iVBORw0KGgo=";
-    return {Lab{"Физика \"7А\"", {first, second}}, Lab{" ", {}}};
+    return { Lab { "Физика \"7А\"", { first, second } }, Lab { " ", {} } };
 }
 
 class BankFile : public ::testing::Test {
@@ -92,7 +92,7 @@ TEST_F(BankFile, KeyComesFromTheSettings)
 
 TEST_F(BankFile, InvalidKeySettingIsAnErrorNotADefault)
 {
-    for (const char* bad : {"256", "-1", "abc", "1.5", ""}) {
+    for (const char* bad : { "256", "-1", "abc", "1.5", "" }) {
         sandbox.write_settings(QByteArray("[bank]\nkey=") + bad + "\n");
         EXPECT_THROW(load_questions(), AppError) << bad;
         EXPECT_THROW(save_questions({}), AppError) << bad;
@@ -107,14 +107,14 @@ TEST_F(BankFile, UnreadableContentReadsAsEmptyBank)
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"zero length", ""},
-        {"byte-order mark", scrambled("\xEF\xBB\xBF[]")},
-        {"invalid UTF-8", scrambled("[{\"name\": \"\xC3\x28\", \"questions\": []}]")},
-        {"trailing garbage", scrambled("[] x")},
-        {"two values", scrambled("[] []")},
-        {"NaN", scrambled("[NaN]")},
-        {"other key", scrambled(read_bytes(GOLDEN_JSON), 0x21)},
-        {"truncated", scrambled(read_bytes(GOLDEN_JSON).substr(0, 40))},
+        { "zero length", "" },
+        { "byte-order mark", scrambled("\xEF\xBB\xBF[]") },
+        { "invalid UTF-8", scrambled("[{\"name\": \"\xC3\x28\", \"questions\": []}]") },
+        { "trailing garbage", scrambled("[] x") },
+        { "two values", scrambled("[] []") },
+        { "NaN", scrambled("[NaN]") },
+        { "other key", scrambled(read_bytes(GOLDEN_JSON), 0x21) },
+        { "truncated", scrambled(read_bytes(GOLDEN_JSON).substr(0, 40)) },
     };
     for (const auto& c : cases) {
         write_bytes(DB_FILE, c.bytes);
@@ -131,9 +131,10 @@ TEST_F(BankFile, WhiteSpaceAroundTheValueIsAccepted)
 
 TEST_F(BankFile, MissingOrEmptyPictureMeansNone)
 {
-    write_bytes(DB_FILE, scrambled(R"([{"name": "a", "questions": [)"
-                                   R"({"question": "q", "answers": [], "correct": 0, "points": 1},)"
-                                   R"({"question": "q", "answers": [], "correct": 0, "points": 1, "image": ""}]}])"));
+    write_bytes(DB_FILE,
+        scrambled(R"([{"name": "a", "questions": [)"
+                  R"({"question": "q", "answers": [], "correct": 0, "points": 1},)"
+                  R"({"question": "q", "answers": [], "correct": 0, "points": 1, "image": ""}]}])"));
     const Bank bank = load_questions();
     ASSERT_EQ(bank.at(0).questions.size(), 2u);
     EXPECT_FALSE(bank[0].questions[0].image);
@@ -148,20 +149,20 @@ TEST_F(BankFile, WrongShapeIsReportedWithThePlace)
         const char* json;
         const char* expected;
     } cases[] = {
-        {R"({})", "банк: не список"},
-        {R"([{"name": "a", "questions": []}, {"questions": []}])", "тест 2: нет поля \"name\""},
-        {R"([{"name": 5, "questions": []}])", "тест 1: поле \"name\" не текст"},
-        {R"([{"name": "a"}])", "тест 1: нет поля \"questions\""},
-        {R"([{"name": "a", "questions": [{"question": "q", "answers": [], "points": 1}]}])",
-         "тест 1, вопрос 1: нет поля \"correct\""},
-        {R"([{"name": "a", "questions": [{"question": "q", "answers": [1], "correct": 0, "points": 1}]}])",
-         "вариант ответа не текст"},
-        {R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 1.5, "points": 1}]}])",
-         "поле \"correct\" не целое число"},
-        {R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 0, "points": 9223372036854775808}]}])",
-         "поле \"points\" не целое число"},
-        {R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 0, "points": 1, "image": 3}]}])",
-         "поле \"image\""},
+        { R"({})", "банк: не список" },
+        { R"([{"name": "a", "questions": []}, {"questions": []}])", "тест 2: нет поля \"name\"" },
+        { R"([{"name": 5, "questions": []}])", "тест 1: поле \"name\" не текст" },
+        { R"([{"name": "a"}])", "тест 1: нет поля \"questions\"" },
+        { R"([{"name": "a", "questions": [{"question": "q", "answers": [], "points": 1}]}])",
+            "тест 1, вопрос 1: нет поля \"correct\"" },
+        { R"([{"name": "a", "questions": [{"question": "q", "answers": [1], "correct": 0, "points": 1}]}])",
+            "вариант ответа не текст" },
+        { R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 1.5, "points": 1}]}])",
+            "поле \"correct\" не целое число" },
+        { R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 0, "points": 9223372036854775808}]}])",
+            "поле \"points\" не целое число" },
+        { R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 0, "points": 1, "image": 3}]}])",
+            "поле \"image\"" },
     };
     for (const auto& c : cases) {
         write_bytes(DB_FILE, scrambled(c.json));
@@ -180,7 +181,7 @@ TEST_F(BankFile, RoundTripKeepsEveryText)
     Bank bank = golden_bank();
     bank[0].questions[0].answers.push_back(std::string("nul\0inside", 10));
     bank[0].questions[0].answers.push_back("emoji 😀 and \x7f");
-    bank[1].questions.push_back(Question{"тест", {"1", "2"}, INT64_MIN, 0, std::string(100000, 'A')});
+    bank[1].questions.push_back(Question { "тест", { "1", "2" }, INT64_MIN, 0, std::string(100000, 'A') });
     save_questions(bank);
     EXPECT_EQ(load_questions(), bank);
 }
@@ -191,22 +192,22 @@ TEST_F(BankFile, UnreadableFileIsPreservedBeforeItIsReplaced)
     write_bytes(DB_FILE, other_key);
     ASSERT_TRUE(load_questions().empty());
 
-    save_questions({Lab{"новый", {}}});
-    const QStringList copies = QDir(sandbox.path()).entryList({u"questions.dat.unreadable-*"_s});
+    save_questions({ Lab { "новый", {} } });
+    const QStringList copies = QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s });
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(read_bytes(copies[0].toStdString()), other_key);
-    EXPECT_EQ(load_questions(), (Bank{Lab{"новый", {}}}));
+    EXPECT_EQ(load_questions(), (Bank { Lab { "новый", {} } }));
 
     // Once the file reads as a bank again, saving keeps no further copies.
     save_questions({});
-    EXPECT_EQ(QDir(sandbox.path()).entryList({u"questions.dat.unreadable-*"_s}).size(), 1);
+    EXPECT_EQ(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).size(), 1);
 }
 
 TEST_F(BankFile, MisShapedFileIsPreservedToo)
 {
     write_bytes(DB_FILE, scrambled("{}"));
     save_questions({});
-    EXPECT_EQ(QDir(sandbox.path()).entryList({u"questions.dat.unreadable-*"_s}).size(), 1);
+    EXPECT_EQ(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).size(), 1);
 }
 
 TEST_F(BankFile, BankPathThatIsAFolderFailsBothWays)
@@ -231,7 +232,7 @@ TEST_F(BankFile, SaveThroughASymbolicLinkReplacesItsTarget)
     save_questions({});
     ASSERT_TRUE(QFile::rename(QString::fromLatin1(DB_FILE), u"real.dat"_s));
     ASSERT_EQ(::symlink("real.dat", DB_FILE), 0);
-    save_questions({Lab{"a", {}}});
+    save_questions({ Lab { "a", {} } });
     EXPECT_TRUE(QFileInfo(QString::fromLatin1(DB_FILE)).isSymLink());
     EXPECT_EQ(read_bytes("real.dat"), read_bytes(DB_FILE));
     EXPECT_EQ(load_questions().size(), 1u);
@@ -249,7 +250,7 @@ TEST_F(BankFile, FailedSaveLeavesTheOldFileIntact)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
+        const rlimit limit { 100, 100 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         Bank big = old_bank;
         big[0].name = std::string(10000, 'x');
@@ -276,12 +277,12 @@ TEST_F(BankFile, ReadOnlyFileOrFolderIsNotReplaced)
     save_questions({});
     const std::string old_bytes = read_bytes(DB_FILE);
     QFile::setPermissions(QString::fromLatin1(DB_FILE), QFileDevice::ReadOwner);
-    EXPECT_THROW(save_questions({Lab{"a", {}}}), AppError);
+    EXPECT_THROW(save_questions({ Lab { "a", {} } }), AppError);
     EXPECT_EQ(read_bytes(DB_FILE), old_bytes);
 
     QFile::setPermissions(QString::fromLatin1(DB_FILE), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::setPermissions(sandbox.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(save_questions({Lab{"a", {}}}), AppError);
+    EXPECT_THROW(save_questions({ Lab { "a", {} } }), AppError);
     QFile::setPermissions(sandbox.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(read_bytes(DB_FILE), old_bytes);
 }
@@ -292,8 +293,8 @@ TEST_F(BankFile, NewFileTakesTheUsualPermissions)
     save_questions({});
     ::umask(old_mask);
     EXPECT_EQ(QFileInfo(QString::fromLatin1(DB_FILE)).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
-                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace

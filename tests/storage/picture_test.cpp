@@ -1,6 +1,6 @@
 #include "storage/error.h"
-#include "support/pictures.h"
 #include "storage/picture.h"
+#include "support/pictures.h"
 #include "support/sandbox.h"
 
 #include <QBuffer>
@@ -22,9 +22,15 @@ TEST(DisplaySize, FitsTheSquareWithoutEverEnlarging)
         int bound;
         QSize shown;
     } cases[] = {
-        {{220, 220}, 220, {220, 220}}, {{440, 220}, 220, {220, 110}}, {{1000, 1}, 220, {220, 1}},
-        {{10, 1000}, 300, {3, 300}},   {{600, 400}, 300, {300, 200}}, {{200, 100}, 300, {200, 100}},
-        {{1, 1}, 220, {1, 1}},         {{500, 500}, 300, {300, 300}}, {{221, 220}, 220, {220, 219}},
+        { { 220, 220 }, 220, { 220, 220 } },
+        { { 440, 220 }, 220, { 220, 110 } },
+        { { 1000, 1 }, 220, { 220, 1 } },
+        { { 10, 1000 }, 300, { 3, 300 } },
+        { { 600, 400 }, 300, { 300, 200 } },
+        { { 200, 100 }, 300, { 200, 100 } },
+        { { 1, 1 }, 220, { 1, 1 } },
+        { { 500, 500 }, 300, { 300, 300 } },
+        { { 221, 220 }, 220, { 220, 219 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(display_size(c.picture, c.bound), c.shown)
@@ -33,8 +39,8 @@ TEST(DisplaySize, FitsTheSquareWithoutEverEnlarging)
 
 TEST(Base64, DecodesWhatQtEncodes)
 {
-    for (const QByteArray& bytes : {QByteArray(), QByteArray("f"), QByteArray("fo"), QByteArray("foo"),
-                                    QByteArray("\x00\xff\x10 binary", 10)})
+    for (const QByteArray& bytes :
+        { QByteArray(), QByteArray("f"), QByteArray("fo"), QByteArray("foo"), QByteArray("\x00\xff\x10 binary", 10) })
         EXPECT_EQ(base64_decode(base64(bytes)), bytes);
 }
 
@@ -47,7 +53,7 @@ TEST(Base64, SkipsCharactersOutsideTheAlphabet)
 
 TEST(Base64, RefusesWrongPaddingAndNonAscii)
 {
-    for (const char* bad : {"Zm9vYg", "Zm9vYmE", "Z", "Zm9vY", "Zm9v\xD0\xAF"})
+    for (const char* bad : { "Zm9vYg", "Zm9vYmE", "Z", "Zm9vY", "Zm9v\xD0\xAF" })
         EXPECT_THROW(base64_decode(bad), AppError) << bad;
 }
 
@@ -55,7 +61,7 @@ TEST(Pictures, DecodesCommonFormatsFromTheirContent)
 {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
-    for (const char* format : {"PNG", "JPEG", "BMP"}) {
+    for (const char* format : { "PNG", "JPEG", "BMP" }) {
         const QImage decoded = base64_to_image(base64(encoded(image, format)));
         EXPECT_EQ(decoded.size(), QSize(40, 20)) << format;
     }
@@ -70,9 +76,8 @@ TEST(Pictures, JpegCutShortIsRefusedButTrailingDataIsNot)
     const QByteArray jpeg = encoded(image, "JPEG");
     ASSERT_EQ(base64_to_image(base64(jpeg)).size(), QSize(64, 64));
     EXPECT_EQ(base64_to_image(base64(jpeg + "camera trailer")).size(), QSize(64, 64));
-    for (const double kept : {0.75, 0.9, 0.99})
-        EXPECT_THROW(base64_to_image(base64(jpeg.left(static_cast<qsizetype>(jpeg.size() * kept)))), AppError)
-            << kept;
+    for (const double kept : { 0.75, 0.9, 0.99 })
+        EXPECT_THROW(base64_to_image(base64(jpeg.left(static_cast<qsizetype>(jpeg.size() * kept)))), AppError) << kept;
 }
 
 TEST(Pictures, PictureTextSplitByLineBreaksDecodes)

@@ -38,10 +38,7 @@ private slots:
         QVERIFY(open(false));
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void lists_tests_with_questions_in_bank_order_data()
     {
@@ -161,7 +158,6 @@ private:
             texts << listbox()->item(r)->text();
         return texts;
     }
-
 };
 
 QTEST_MAIN(TestChoice)

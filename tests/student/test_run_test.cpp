@@ -43,10 +43,7 @@ private slots:
         QVERIFY(open(false));
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void whole_run_ends_with_the_result_data()
     {
@@ -267,7 +264,6 @@ private:
     QLabel* q() const { return page()->findChild<QLabel*>(u"q"_s); }
     QLabel* img() const { return page()->findChild<QLabel*>(u"img"_s); }
     QButtonGroup* var() const { return page()->findChild<QButtonGroup*>(u"var"_s); }
-
 };
 
 QTEST_MAIN(TestRun)

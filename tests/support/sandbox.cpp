@@ -8,8 +8,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 Sandbox::Sandbox()
-    : old_cwd_(QDir::currentPath()), old_config_home_(qgetenv("XDG_CONFIG_HOME")),
-      old_config_dirs_(qgetenv("XDG_CONFIG_DIRS"))
+    : old_cwd_(QDir::currentPath())
+    , old_config_home_(qgetenv("XDG_CONFIG_HOME"))
+    , old_config_dirs_(qgetenv("XDG_CONFIG_DIRS"))
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");

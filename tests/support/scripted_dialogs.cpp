@@ -5,8 +5,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The next queued answer, or `fallback` when the test queued none.
-template <class T>
-T take(std::deque<T>& queue, const T& fallback)
+template <class T> T take(std::deque<T>& queue, const T& fallback)
 {
     T value = queue.empty() ? fallback : queue.front();
     if (!queue.empty())
@@ -31,34 +30,34 @@ std::vector<ScriptedDialogs::Call> ScriptedDialogs::of_kind(const QString& kind)
 
 void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({u"error"_s, title, text});
+    calls.push_back({ u"error"_s, title, text });
 }
 
 void ScriptedDialogs::information(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({u"information"_s, title, text});
+    calls.push_back({ u"information"_s, title, text });
 }
 
 bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({u"question"_s, title, text});
+    calls.push_back({ u"question"_s, title, text });
     return take(questions, false);
 }
 
 std::optional<QString> ScriptedDialogs::text_prompt(QWidget*, const QString& title, const QString& label)
 {
-    calls.push_back({u"prompt"_s, title, label});
-    return take(prompts, std::optional<QString>{});
+    calls.push_back({ u"prompt"_s, title, label });
+    return take(prompts, std::optional<QString> {});
 }
 
 std::optional<QString> ScriptedDialogs::open_file(QWidget*)
 {
-    calls.push_back({u"open"_s, {}, {}});
-    return take(open_paths, std::optional<QString>{});
+    calls.push_back({ u"open"_s, {}, {} });
+    return take(open_paths, std::optional<QString> {});
 }
 
 std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title, const QString& filter)
 {
-    calls.push_back({u"save"_s, title, filter});
-    return take(save_paths, std::optional<QString>{});
+    calls.push_back({ u"save"_s, title, filter });
+    return take(save_paths, std::optional<QString> {});
 }

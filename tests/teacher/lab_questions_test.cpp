@@ -57,10 +57,7 @@ private slots:
         page = app->frame<LabQuestions>();
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void shows_the_questions_of_the_open_test()
     {

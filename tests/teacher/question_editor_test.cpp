@@ -76,10 +76,7 @@ private slots:
         editor = app->frame<QuestionEditor>();
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     // The number of the correct option is shown from 1; saving unchanged stores
     // the same record again, picture text included.

@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "app/main_page.h"
 #include "fixtures.h"
+#include "storage/settings.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
-#include "storage/settings.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/credentials.h"
@@ -47,10 +47,7 @@ private slots:
         QCOMPARE(app->current_page(), page);
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void form_is_laid_out_and_masks_the_password()
     {

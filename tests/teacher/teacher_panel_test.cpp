@@ -48,10 +48,7 @@ private slots:
         panel = app->frame<TeacherPanel>();
     }
 
-    void cleanup()
-    {
-        close();
-    }
+    void cleanup() { close(); }
 
     void lists_every_test_in_bank_order()
     {
