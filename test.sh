@@ -22,7 +22,7 @@ jobs="$(nproc)"
 
 build_and_test() { # folder, extra cmake options...
     local dir="$1"; shift
-    cmake -S "$here" -B "$dir" "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -DUCH_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" --parallel "$jobs"
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
 }

@@ -1,6 +1,6 @@
 #include "app/app.h"
 
-#include "app/fonts.h"
+#include "ui/fonts.h"
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"
@@ -9,6 +9,7 @@
 #include "teacher/question_editor.h"
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
+#include "ui/fonts.h"
 
 #include <QStackedWidget>
 
@@ -52,5 +53,9 @@ template <class Page> void App::add_page()
 }
 
 void App::show(std::type_index kind) { stack_->setCurrentWidget(frames.at(kind)); }
+
+QWidget* App::page(std::type_index kind) const { return frames.at(kind); }
+
+void App::show_home() { show<MainPage>(); }
 
 QWidget* App::current_page() const { return stack_->currentWidget(); }

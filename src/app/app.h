@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/navigator.h"
+
 #include <QFont>
 #include <QMainWindow>
 
@@ -13,19 +15,18 @@ class QStackedWidget;
 // StudentLabs, StudentTest, GraphPage), keeps them in `frames` and raises one at a
 // time with `show`. A page that must prepare another before raising it looks the
 // target up with `frame<Page>()` and calls it directly.
-class App : public QMainWindow {
+class App : public QMainWindow, public Navigator {
 public:
     App();
     ~App() override;
 
     using QMainWindow::show; // shows the window itself
+    using Navigator::show; // show<Page>()
 
-    // Raises the page of that kind above all others. It does nothing else: no
-    // refresh, no history, no focus change.
-    void show(std::type_index kind);
-    template <class Page> void show() { show(std::type_index(typeid(Page))); }
-
-    template <class Page> Page* frame() const { return static_cast<Page*>(frames.at(std::type_index(typeid(Page)))); }
+    void show(std::type_index kind) override;
+    QWidget* page(std::type_index kind) const override;
+    void show_home() override;
+    QWidget* host() override { return this; }
 
     // The page on top.
     QWidget* current_page() const;

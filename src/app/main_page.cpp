@@ -1,8 +1,8 @@
 #include "app/main_page.h"
 
 #include "app/app.h"
-#include "app/guard.h"
-#include "app/layout.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"
 #include "teacher/teacher_login.h"

@@ -1,7 +1,8 @@
 #include "graphs/chart_window.h"
 
-#include "app/dialogs.h"
-#include "app/guard.h"
+#include "graphs/log.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
 #include "graphs/number_text.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -210,8 +210,7 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     inset->setInsetRect(0, QRectF(0.05, 0, 0, 0));
     chart_->legend->setVisible(chart_->legend->itemCount() > 0);
     if (chart_->legend->itemCount() == 0) {
-        std::fprintf(stderr, "Notice: no curve has a label, so the legend is empty.\n");
-        std::fflush(stderr);
+        qCInfo(graphs_log, "Notice: no curve has a label, so the legend is empty.");
     }
 
     chart_->xAxis->grid()->setVisible(true);

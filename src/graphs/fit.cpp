@@ -1,9 +1,9 @@
 #include "graphs/fit.h"
+#include "graphs/log.h"
 
 #include <Eigen/Dense>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -73,8 +73,7 @@ Fit fit_degree5(std::span<const double> xs, std::span<const double> ys)
     for (Eigen::Index j = 0; j < 6; ++j)
         fit.coefficients[static_cast<std::size_t>(j)] = solution(j) / scale(j);
     if (fit.rank < 6) {
-        std::fprintf(stderr, "Notice: the polynomial fit may be poorly conditioned (rank %d of 6).\n", fit.rank);
-        std::fflush(stderr);
+        qCInfo(graphs_log, "Notice: the polynomial fit may be poorly conditioned (rank %d of 6).", fit.rank);
     }
     return fit;
 }

@@ -22,7 +22,7 @@ struct Fit {
 // system is solved by singular value decomposition with singular values below
 // n · ε · σmax taken as zero, which gives the solution of smallest norm, and the
 // scaling is undone. When fewer than six singular values remain, a notice that the
-// fit may be poorly conditioned goes to standard error; the fit is used all the same.
+// fit may be poorly conditioned is logged (uch.graphs); the fit is used all the same.
 Fit fit_degree5(std::span<const double> xs, std::span<const double> ys);
 
 // The polynomial's value at x by Horner's rule.

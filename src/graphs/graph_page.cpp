@@ -1,9 +1,8 @@
 #include "graphs/graph_page.h"
 
-#include "app/app.h"
-#include "app/guard.h"
-#include "app/layout.h"
-#include "app/main_page.h"
+#include "ui/navigator.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "graphs/chart_window.h"
 #include "graphs/graph_canvas.h"
 #include "graphs/placement.h"
@@ -40,11 +39,11 @@ QLineEdit* entry(const QString& text, const QString& name, int chars, QWidget* p
 
 } // namespace
 
-GraphPage::GraphPage(App* root)
-    : QWidget(root)
+GraphPage::GraphPage(Navigator* root)
+    : QWidget(root->host())
 {
     PageColumn column(this);
-    add_back_button(column, this, root, typeid(MainPage));
+    add_back_button(column, this, root);
 
     auto* add_button = column.add(text_button(u"Добавить график"_s, u"add_graph"_s, this));
     connect(add_button, &QPushButton::clicked, this, guard(this, [this] { add_graph(); }));

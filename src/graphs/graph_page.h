@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-class App;
+class Navigator;
 class GraphCanvas;
 class QLineEdit;
 class QScrollBar;
@@ -36,7 +36,7 @@ struct GraphEntry {
 // itself; `graphs` mirrors the blocks on screen at every moment.
 class GraphPage : public QWidget {
 public:
-    explicit GraphPage(App* root);
+    explicit GraphPage(Navigator* root);
 
     // Places the column for a canvas `width` pixels wide: its top centre goes to
     // (column_x(width, requested width of the column), 0). Runs at every resize of

@@ -6,7 +6,7 @@
 #include <string>
 
 // The program's own error type. `what()` is the technical message that goes to
-// standard error; `user_text()` is the short Russian reason shown to the user in
+// the log; `user_text()` is the short Russian reason shown to the user in
 // the error box, or empty when the failure needs no box (the user can already
 // see that nothing happened, or the error is a programming fault).
 class AppError : public std::runtime_error {

@@ -1,9 +1,8 @@
 #include "student/student_labs.h"
 
-#include "app/app.h"
-#include "app/guard.h"
-#include "app/layout.h"
-#include "app/main_page.h"
+#include "ui/navigator.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "student/student_test.h"
 
 #include <QListWidget>
@@ -11,12 +10,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-StudentLabs::StudentLabs(App* root)
-    : QWidget(root)
+StudentLabs::StudentLabs(Navigator* root)
+    : QWidget(root->host())
     , root(root)
 {
     PageColumn column(this);
-    add_back_button(column, this, root, typeid(MainPage));
+    add_back_button(column, this, root);
 
     listbox = new QListWidget(this);
     listbox->setObjectName(u"listbox"_s);

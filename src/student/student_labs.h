@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class App;
+class Navigator;
 class QListWidget;
 class QPushButton;
 
@@ -15,7 +15,7 @@ class QPushButton;
 // Nothing here writes the bank.
 class StudentLabs : public QWidget {
 public:
-    explicit StudentLabs(App* root);
+    explicit StudentLabs(Navigator* root);
 
     // Reads the bank afresh and lists the tests with questions; no row selected.
     // Throws AppError when an existing bank file cannot be read; the list is then
@@ -26,7 +26,7 @@ public:
     void start();
 
 private:
-    App* root;
+    Navigator* root;
     QListWidget* listbox;
     QPushButton* start_button;
     // The bank as last read, every test included, those without questions too.

@@ -1,10 +1,10 @@
 #include "student/student_test.h"
 
-#include "app/app.h"
-#include "app/dialogs.h"
-#include "app/guard.h"
-#include "app/layout.h"
-#include "app/main_page.h"
+#include "ui/navigator.h"
+#include "student/log.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "storage/picture.h"
 
 #include <QButtonGroup>
@@ -16,13 +16,17 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <random>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The question text wraps at this width in pixels; the picture below it is scaled
+// to fit a square of PICTURE_BOUND pixels, like the editor's preview.
+constexpr int QUESTION_WIDTH = 800;
+constexpr int PICTURE_BOUND = 300;
 
 DrawEngine seeded_from_system()
 {
@@ -36,13 +40,13 @@ QString button_text(const std::string& text) { return QString::fromStdString(tex
 
 } // namespace
 
-StudentTest::StudentTest(App* root)
-    : QWidget(root)
+StudentTest::StudentTest(Navigator* root)
+    : QWidget(root->host())
     , root(root)
     , engine(seeded_from_system())
 {
     PageColumn page(this);
-    add_back_button(page, this, root, typeid(MainPage));
+    add_back_button(page, this, root);
 
     // Below the back button everything scrolls, so that "Ответить" stays within
     // reach when a long text, a picture and many options are taller than the window.
@@ -55,9 +59,9 @@ StudentTest::StudentTest(App* root)
     q->setObjectName(u"q"_s);
     q->setTextFormat(Qt::PlainText);
     q->setWordWrap(true);
-    q->setFixedWidth(800);
+    q->setFixedWidth(QUESTION_WIDTH);
     q->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // In a row, so that the layout asks for its height at its own width of 800
+    // In a row, so that the layout asks for its height at its own width
     // (an aligned item would be asked at the full width of the page).
     column.add_row({ q }, 20, 20);
 
@@ -119,13 +123,12 @@ void StudentTest::show()
     if (!question.image || question.image->empty())
         return;
     // A picture that cannot be decoded never blocks the run: the question is
-    // asked without it, and the reason goes to standard error.
+    // asked without it, and the reason goes to the log.
     try {
-        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), 300)));
+        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), PICTURE_BOUND)));
         img->setVisible(true);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Question shown without its picture: %s\n", error.what());
-        std::fflush(stderr);
+        qCWarning(student_log, "Question shown without its picture: %s", error.what());
     }
 }
 
@@ -144,5 +147,5 @@ void StudentTest::answer()
 void StudentTest::finish()
 {
     dialogs().information(this, u"Результат"_s, QString::fromStdString(result_text(score, max_score)));
-    root->show<MainPage>();
+    root->show_home();
 }

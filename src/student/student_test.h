@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-class App;
+class Navigator;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -23,7 +23,7 @@ class QScrollArea;
 // abandons a run silently.
 class StudentTest : public QWidget {
 public:
-    explicit StudentTest(App* root);
+    explicit StudentTest(Navigator* root);
 
     // Begins a run on the "questions" list of one test (at least one question)
     // and displays its first question.
@@ -40,7 +40,7 @@ public:
 private:
     void finish();
 
-    App* root;
+    Navigator* root;
     QScrollArea* scroll;
     QLabel* q;
     QLabel* img;

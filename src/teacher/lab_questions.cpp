@@ -1,8 +1,8 @@
 #include "teacher/lab_questions.h"
 
-#include "app/app.h"
-#include "app/guard.h"
-#include "app/layout.h"
+#include "ui/navigator.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
 #include "teacher/selection.h"
@@ -13,8 +13,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-LabQuestions::LabQuestions(App* root)
-    : QWidget(root)
+LabQuestions::LabQuestions(Navigator* root)
+    : QWidget(root->host())
     , root(root)
 {
     PageColumn column(this);

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class App;
+class Navigator;
 class QListWidget;
 
 // The questions of the open test, by question text. `lab` is the very record
@@ -14,7 +14,7 @@ class QListWidget;
 // QuestionEditor change its questions in place and store it with store_lab.
 class LabQuestions : public QWidget {
 public:
-    explicit LabQuestions(App* root);
+    explicit LabQuestions(Navigator* root);
 
     // Opens the test at bank position `index`; redraws the list.
     void open_lab(int index, std::shared_ptr<Lab> lab);
@@ -29,7 +29,7 @@ public:
     void delete_q();
     void edit_q();
 
-    App* root;
+    Navigator* root;
     QListWidget* listbox;
     int index = -1;
     std::shared_ptr<Lab> lab;

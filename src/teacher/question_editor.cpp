@@ -1,9 +1,10 @@
 #include "teacher/question_editor.h"
 
-#include "app/app.h"
-#include "app/dialogs.h"
-#include "app/guard.h"
-#include "app/layout.h"
+#include "ui/navigator.h"
+#include "teacher/log.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "teacher/integer_text.h"
@@ -19,7 +20,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,8 +29,8 @@ constexpr int PREVIEW_BOUND = 220;
 
 } // namespace
 
-QuestionEditor::QuestionEditor(App* root)
-    : QWidget(root)
+QuestionEditor::QuestionEditor(Navigator* root)
+    : QWidget(root->host())
     , root(root)
 {
     PageColumn page(this);
@@ -128,8 +128,7 @@ void QuestionEditor::open_edit(LabQuestions* parent, int i, const Question& data
         try {
             show_preview(*image_base64);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "Question %d: stored picture not shown: %s\n", i + 1, error.what());
-            std::fflush(stderr);
+            qCWarning(teacher_log, "Question %d: stored picture not shown: %s", i + 1, error.what());
         }
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class App;
+class Navigator;
 class LabQuestions;
 class QLabel;
 class QLineEdit;
@@ -23,14 +23,14 @@ class QScrollArea;
 // vertically, so that "Сохранить" can always be reached.
 class QuestionEditor : public QWidget {
 public:
-    explicit QuestionEditor(App* root);
+    explicit QuestionEditor(Navigator* root);
 
     // Empties the form for a new question of `parent`'s test.
     void open_new(LabQuestions* parent);
 
     // Fills the form from `data`, question `i` of `parent`'s test. A stored
     // picture that cannot be decoded leaves the form without a preview (the
-    // reason goes to standard error), so that the teacher can replace it.
+    // reason is logged), so that the teacher can replace it.
     void open_edit(LabQuestions* parent, int i, const Question& data);
 
     void clear();
@@ -49,7 +49,7 @@ public:
     // form keeps its input; the error carries a text for the teacher).
     void save();
 
-    App* root;
+    Navigator* root;
     QLineEdit* q_entry;
     QWidget* answers_frame;
     std::vector<QLineEdit*> answers;

@@ -1,10 +1,9 @@
 #include "teacher/teacher_login.h"
 
-#include "app/app.h"
-#include "app/dialogs.h"
-#include "app/guard.h"
-#include "app/layout.h"
-#include "app/main_page.h"
+#include "ui/navigator.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "teacher/credentials.h"
 #include "teacher/teacher_panel.h"
 
@@ -14,12 +13,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TeacherLogin::TeacherLogin(App* root)
-    : QWidget(root)
+TeacherLogin::TeacherLogin(Navigator* root)
+    : QWidget(root->host())
     , root(root)
 {
     PageColumn column(this);
-    add_back_button(column, this, root, typeid(MainPage));
+    add_back_button(column, this, root);
 
     column.add(new QLabel(u"Логин"_s, this), 150, 0);
     login = new QLineEdit(this);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class App;
+class Navigator;
 class QLineEdit;
 
 // The login form between the mode-choice page and the teacher's pages. "Войти"
@@ -12,12 +12,12 @@ class QLineEdit;
 // The entries keep their text for the whole run.
 class TeacherLogin : public QWidget {
 public:
-    explicit TeacherLogin(App* root);
+    explicit TeacherLogin(Navigator* root);
 
     // The command of "Войти"; errors go to the handler guard.
     void check();
 
-    App* root;
+    Navigator* root;
     QLineEdit* login;
     QLineEdit* password;
 };

@@ -1,10 +1,9 @@
 #include "teacher/teacher_panel.h"
 
-#include "app/app.h"
-#include "app/dialogs.h"
-#include "app/guard.h"
-#include "app/layout.h"
-#include "app/main_page.h"
+#include "ui/navigator.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 #include "teacher/lab_questions.h"
 #include "teacher/selection.h"
 
@@ -13,12 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TeacherPanel::TeacherPanel(App* root)
-    : QWidget(root)
+TeacherPanel::TeacherPanel(Navigator* root)
+    : QWidget(root->host())
     , root(root)
 {
     PageColumn column(this);
-    add_back_button(column, this, root, typeid(MainPage));
+    add_back_button(column, this, root);
 
     listbox = new QListWidget(this);
     listbox->setObjectName(u"listbox"_s);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class App;
+class Navigator;
 class QListWidget;
 
 // The teacher's list of tests, by name, in bank order. It holds the bank as it
@@ -18,7 +18,7 @@ class QListWidget;
 // list, `labs` and the file always agree.
 class TeacherPanel : public QWidget {
 public:
-    explicit TeacherPanel(App* root);
+    explicit TeacherPanel(Navigator* root);
 
     // Reads the bank and redraws the list; no row is selected afterwards.
     // Throws AppError when the bank cannot be read (nothing changes then).
@@ -34,7 +34,7 @@ public:
     // `labs` as a bank of copies, for writing.
     Bank bank() const;
 
-    App* root;
+    Navigator* root;
     QListWidget* listbox;
     std::vector<std::shared_ptr<Lab>> labs;
 

@@ -1,5 +1,8 @@
 #include "graphs/fit.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +16,16 @@ double curve_at(const std::vector<double>& xs, const std::vector<double>& ys, do
     return horner(fit_degree5(xs, ys).coefficients, x);
 }
 
-// Runs `body` and returns what it wrote to standard error.
-template <class Body> std::string stderr_of(Body body)
+// Runs `body` and returns the messages it logged, one a line.
+template <class Body> std::string log_of(Body body)
 {
-    testing::internal::CaptureStderr();
+    static std::string logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged += text.toStdString() + '\n'; });
     body();
-    return testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(previous);
+    return logged;
 }
 
 // The fit with fewer than six distinct x is the polynomial of smallest scaled
@@ -41,7 +48,7 @@ TEST(Fit, MinimumNormThroughFewPoints)
 TEST(Fit, PoorlyConditionedNoticeOnlyBelowFullRank)
 {
     Fit fit;
-    const std::string few = stderr_of([&] {
+    const std::string few = log_of([&] {
         fit = fit_degree5(std::vector<double> { 0, 1, 2 }, std::vector<double> { 0, 1, 0 });
     });
     EXPECT_EQ(fit.rank, 3);
@@ -55,7 +62,7 @@ TEST(Fit, PoorlyConditionedNoticeOnlyBelowFullRank)
         xs.push_back(i * 0.7);
         ys.push_back(horner(quintic, i * 0.7));
     }
-    const std::string many = stderr_of([&] { fit = fit_degree5(xs, ys); });
+    const std::string many = log_of([&] { fit = fit_degree5(xs, ys); });
     EXPECT_EQ(fit.rank, 6);
     EXPECT_EQ(many, "");
     for (std::size_t j = 0; j < 6; ++j)
@@ -143,7 +150,7 @@ TEST(FitCurve, PointsSharingOneXCollapseOntoTheirMean)
              Case { std::vector<double>(2000, 1.5), std::vector<double>(2000, -2), 1.5, -2 } }) {
         std::string notice;
         Curve curve;
-        notice = stderr_of([&] { curve = fit_curve(c.xs, c.ys); });
+        notice = log_of([&] { curve = fit_curve(c.xs, c.ys); });
         EXPECT_NE(notice.find("poorly conditioned"), std::string::npos);
         ASSERT_EQ(curve.xx.size(), 100u);
         for (std::size_t i = 0; i < 100; ++i) {

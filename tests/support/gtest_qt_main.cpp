@@ -1,7 +1,7 @@
 // main() for GoogleTest executables that need a Qt application (image plugins,
-// fonts, widgets). Test discovery runs the executable at build time without the
-// test environment, so the offscreen platform is the default here.
-#include <QApplication>
+// fonts), without widgets. Test discovery runs the executable at build time
+// without the test environment, so the offscreen platform is the default here.
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,11 @@
-#include "app/guard.h"
+#include "ui/guard.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "storage/error.h"
+#include "ui/log.h"
 
 #include <QString>
 
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,15 +14,12 @@ void guarded(QWidget* parent, const std::function<void()>& handler)
     try {
         handler();
     } catch (const AppError& error) {
-        std::fprintf(stderr, "Error in event handler: %s\n", error.what());
-        std::fflush(stderr);
+        qCWarning(ui_log, "Error in event handler: %s", error.what());
         if (!error.user_text().isEmpty())
             dialogs().error(parent, u"Ошибка"_s, error.user_text());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Error in event handler: %s\n", error.what());
-        std::fflush(stderr);
+        qCWarning(ui_log, "Error in event handler: %s", error.what());
     } catch (...) {
-        std::fprintf(stderr, "Error in event handler: unknown exception\n");
-        std::fflush(stderr);
+        qCWarning(ui_log, "Error in event handler: unknown exception");
     }
 }

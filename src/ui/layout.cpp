@@ -1,6 +1,6 @@
-#include "app/layout.h"
+#include "ui/layout.h"
 
-#include "app/app.h"
+#include "ui/navigator.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -53,8 +53,11 @@ int chars_width(const QWidget* widget, int chars)
 
 void set_width_chars(QLineEdit* entry, int chars)
 {
-    // What the entry adds around its text: frame and margins.
-    const int extra = entry->sizeHint().width() - 17 * entry->fontMetrics().horizontalAdvance(u'x');
+    // What the entry adds around its text: frame and margins. QLineEdit's own size
+    // hint is the width of this many 'x' plus that extra, so taking the text back
+    // out leaves the extra alone.
+    constexpr int hint_chars = 17;
+    const int extra = entry->sizeHint().width() - hint_chars * entry->fontMetrics().horizontalAdvance(u'x');
     entry->setFixedWidth(chars_width(entry, chars) + extra);
 }
 
@@ -96,13 +99,27 @@ void set_list_size(QListWidget* list, int chars, int lines)
     list->setFixedSize(chars_width(list, chars) + frame, lines * row + frame);
 }
 
-QPushButton* add_back_button(PageColumn& column, QWidget* page, App* root, std::type_index target)
+namespace {
+
+template <class Raise> QPushButton* make_back_button(PageColumn& column, QWidget* page, Raise raise)
 {
     auto* back = new QPushButton(u"← Назад"_s, page);
     back->setObjectName(u"back"_s);
     fit_to_text(back);
-    QObject::connect(back, &QPushButton::clicked, page, [root, target] { root->show(target); });
+    QObject::connect(back, &QPushButton::clicked, page, raise);
     return column.add(back, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+} // namespace
+
+QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root, std::type_index target)
+{
+    return make_back_button(column, page, [root, target] { root->show(target); });
+}
+
+QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root)
+{
+    return make_back_button(column, page, [root] { root->show_home(); });
 }
 
 ScrolledPart add_scrolled_part(PageColumn& column, QWidget* page)

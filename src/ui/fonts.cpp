@@ -1,4 +1,4 @@
-#include "app/fonts.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 
@@ -25,13 +25,6 @@ void fix_fonts()
         QApplication::setFont(standard, text_class);
     QApplication::setFont(standard, "QMenu");
     QApplication::setFont(standard, "QMenuBar");
-}
-
-QFont fixed_font()
-{
-    QFont font = make_font(u"courier"_s, 11);
-    font.setStyleHint(QFont::Monospace);
-    return font;
 }
 
 QFont widget_font() { return make_font(u"Sans"_s, 11); }

@@ -3,11 +3,8 @@
 #include <QFont>
 
 // Sets the toolkit's standard fonts before any page exists: the default, text
-// and menu fonts to "nimbus sans l" 11 pt, the fixed-width font to "courier" 11 pt.
+// and menu fonts to "nimbus sans l" 11 pt.
 void fix_fonts();
-
-// The fixed-width font set by fix_fonts.
-QFont fixed_font();
 
 // The font every page widget takes unless it is given its own: "Sans" 11 pt.
 QFont widget_font();

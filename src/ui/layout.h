@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <typeindex>
 
-class App;
+class Navigator;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -55,8 +55,9 @@ void fit_to_text(QPushButton* button);
 void set_list_size(QListWidget* list, int chars, int lines);
 
 // The back button "← Назад" at the page's top-left corner, as the column's first
-// widget; pressing it only raises `target`.
-QPushButton* add_back_button(PageColumn& column, QWidget* page, App* root, std::type_index target);
+// widget; pressing it only raises `target`, or without one the mode-choice page.
+QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root, std::type_index target);
+QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root);
 
 // The part of a page below its back button that scrolls vertically when it is
 // taller than the window. `contents` is built inside the page, so that it measures

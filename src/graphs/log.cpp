@@ -1,0 +1,3 @@
+#include "graphs/log.h"
+
+Q_LOGGING_CATEGORY(graphs_log, "uch.graphs")
