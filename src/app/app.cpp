@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include "ui/fonts.h"
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"

@@ -20,8 +20,8 @@ public:
     App();
     ~App() override;
 
-    using QMainWindow::show; // shows the window itself
     using Navigator::show; // show<Page>()
+    using QMainWindow::show; // shows the window itself
 
     void show(std::type_index kind) override;
     QWidget* page(std::type_index kind) const override;

@@ -1,11 +1,11 @@
 #include "app/main_page.h"
 
 #include "app/app.h"
-#include "ui/guard.h"
-#include "ui/layout.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"
 #include "teacher/teacher_login.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "graphs/chart_window.h"
 
-#include "graphs/log.h"
-#include "ui/dialogs.h"
-#include "ui/guard.h"
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
+#include "graphs/log.h"
 #include "graphs/number_text.h"
 #include "storage/error.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
 
 #include <qcustomplot.h>
 

@@ -1,11 +1,11 @@
 #include "graphs/graph_page.h"
 
-#include "ui/navigator.h"
-#include "ui/guard.h"
-#include "ui/layout.h"
 #include "graphs/chart_window.h"
 #include "graphs/graph_canvas.h"
 #include "graphs/placement.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

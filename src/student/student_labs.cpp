@@ -1,9 +1,9 @@
 #include "student/student_labs.h"
 
-#include "ui/navigator.h"
+#include "student/student_test.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
-#include "student/student_test.h"
+#include "ui/navigator.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "student/student_test.h"
 
-#include "ui/navigator.h"
+#include "storage/picture.h"
 #include "student/log.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
-#include "storage/picture.h"
+#include "ui/navigator.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "teacher/lab_questions.h"
 
-#include "ui/navigator.h"
-#include "ui/guard.h"
-#include "ui/layout.h"
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
 #include "teacher/selection.h"
 #include "teacher/teacher_panel.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
 
 #include <QListWidget>
 #include <QPushButton>

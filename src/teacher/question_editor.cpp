@@ -1,15 +1,15 @@
 #include "teacher/question_editor.h"
 
-#include "ui/navigator.h"
-#include "teacher/log.h"
-#include "ui/dialogs.h"
-#include "ui/guard.h"
-#include "ui/layout.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "teacher/integer_text.h"
 #include "teacher/lab_questions.h"
 #include "teacher/lab_store.h"
+#include "teacher/log.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "teacher/teacher_login.h"
 
-#include "ui/navigator.h"
+#include "teacher/credentials.h"
+#include "teacher/teacher_panel.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
-#include "teacher/credentials.h"
-#include "teacher/teacher_panel.h"
+#include "ui/navigator.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "teacher/teacher_panel.h"
 
-#include "ui/navigator.h"
+#include "teacher/lab_questions.h"
+#include "teacher/selection.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
-#include "teacher/lab_questions.h"
-#include "teacher/selection.h"
+#include "ui/navigator.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,11 +1,10 @@
 #include "ui/guard.h"
 
-#include "ui/dialogs.h"
 #include "storage/error.h"
+#include "ui/dialogs.h"
 #include "ui/log.h"
 
 #include <QString>
-
 
 using namespace Qt::Literals::StringLiterals;
 
