@@ -164,8 +164,9 @@ TEST_F(Account, EveryAnswerCostsOneHashCheck)
         EXPECT_EQ(credentials::matches(c.stored_login, c.stored_hash, c.login, u"pw"_s, verify), c.enters) << c.what;
         ASSERT_EQ(checked.size(), 1u) << c.what;
         EXPECT_TRUE(checked[0].starts_with('$')) << c.what;
-        if (c.stored_hash)
+        if (c.stored_hash) {
             EXPECT_EQ(checked[0], c.stored_hash->toStdString()) << c.what;
+        }
     }
 }
 
