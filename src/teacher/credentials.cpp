@@ -3,6 +3,7 @@
 #include "storage/error.h"
 #include "storage/settings.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -32,6 +33,22 @@ namespace {
         return value->toString();
     }
 
+    // The hash of a password nobody knows, at the INTERACTIVE cost: checked in
+    // place of a missing stored hash so that the answer takes as long.
+    const std::string STAND_IN_HASH
+        = "$argon2id$v=19$m=65536,t=2,p=1$KbF8gaH2Dcl23VkirDqLYw$lm4r8uURxGOXSxTtzHtXkB9BgBEtinSuB0H6SDmVd6s";
+
+    // Whether checking `hash` stays within the SENSITIVE cost. The cost is written
+    // in the hash itself, and a settings file edited by hand could otherwise ask
+    // for more memory than the computer has.
+    bool affordable(const std::string& hash)
+    {
+        static const QRegularExpression COST(u"^\\$argon2id?\\$v=\\d+\\$m=(\\d{1,10}),t=(\\d{1,10}),p=\\d{1,3}\\$"_s);
+        const QRegularExpressionMatch match = COST.match(QString::fromStdString(hash));
+        return match.hasMatch() && match.captured(1).toULongLong() * 1024 <= crypto_pwhash_MEMLIMIT_SENSITIVE
+            && match.captured(2).toULongLong() <= crypto_pwhash_OPSLIMIT_SENSITIVE;
+    }
+
 } // namespace
 
 std::string hash_password(const QString& password, HashCost cost)
@@ -48,7 +65,7 @@ std::string hash_password(const QString& password, HashCost cost)
 bool verify_password(const std::string& hash, const QString& password)
 {
     start_sodium();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
+    if (hash.size() >= crypto_pwhash_STRBYTES || !affordable(hash))
         return false;
     char text[crypto_pwhash_STRBYTES] = {};
     hash.copy(text, hash.size());
@@ -60,25 +77,22 @@ bool account_exists() { return settings::value(LOGIN_KEY).has_value() || setting
 
 bool check(const QString& login, const QString& password)
 {
-    const auto stored_login = setting_text(LOGIN_KEY);
-    const auto stored_hash = setting_text(HASH_KEY);
-    if (!stored_login || !stored_hash || login != *stored_login)
-        return false;
-    return verify_password(stored_hash->toStdString(), password);
+    return matches(setting_text(LOGIN_KEY), setting_text(HASH_KEY), login, password);
+}
+
+bool matches(const std::optional<QString>& stored_login, const std::optional<QString>& stored_hash,
+    const QString& login, const QString& password, const Verifier& verify)
+{
+    const bool password_matches = verify(stored_hash ? stored_hash->toStdString() : STAND_IN_HASH, password);
+    return stored_login && stored_hash && login == *stored_login && password_matches;
 }
 
 void create_account(const QString& login, const QString& password, HashCost cost)
 {
+    if (account_exists())
+        throw AppError("the teacher account exists already", u"Учётная запись преподавателя уже создана"_s);
     const std::string hash = hash_password(password, cost);
-    // The login name goes last and the hash is taken back if it cannot be
-    // written, so that a failure never leaves an account nobody can enter.
-    settings::set_value(HASH_KEY, QString::fromStdString(hash));
-    try {
-        settings::set_value(LOGIN_KEY, login);
-    } catch (...) {
-        settings::remove(HASH_KEY);
-        throw;
-    }
+    settings::update({ { LOGIN_KEY, login }, { HASH_KEY, QString::fromStdString(hash) } });
 }
 
 } // namespace credentials

@@ -5,6 +5,8 @@
 #include <sodium.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 // The one teacher account. The settings of the installation hold the login name
@@ -31,16 +33,28 @@ std::string hash_password(const QString& password, HashCost cost = INTERACTIVE);
 // Whether `password` matches a crypto_pwhash_str text; false for a damaged text.
 bool verify_password(const std::string& hash, const QString& password);
 
-// Whether any part of the account is in the settings (either key).
+// Whether any part of the account is in the settings (either key). Throws
+// AppError when a settings file is damaged: that is not "no account".
 bool account_exists();
 
 // True only when `login` equals the stored login name exactly (case and blanks
 // count) and `password` matches the stored hash. An incomplete account matches
-// nothing.
+// nothing. Throws AppError when a settings file is damaged.
 bool check(const QString& login, const QString& password);
 
-// Stores the account. Throws AppError (with a text for the user) when the
-// settings cannot be written; no half account is left behind then.
+using Verifier = std::function<bool(const std::string& hash, const QString& password)>;
+
+// The answer of check() for the stored texts. `verify` runs exactly once whatever
+// the login name (on the stored hash, or on a stand-in of the same cost when
+// there is none), so that the time of the answer does not tell whether a name
+// exists.
+bool matches(const std::optional<QString>& stored_login, const std::optional<QString>& stored_hash,
+    const QString& login, const QString& password, const Verifier& verify = verify_password);
+
+// Stores the account, both keys in one replacement of the user's settings file,
+// read back before it counts. Throws AppError (with a text for the user) when an
+// account already exists or the settings are damaged or cannot be written; the
+// file is then left as it was.
 void create_account(const QString& login, const QString& password, HashCost cost = INTERACTIVE);
 
 } // namespace credentials

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,17 +37,48 @@ TeacherLogin::TeacherLogin(Navigator* root)
     column.add(password);
 
     // Only a press of the button logs in: no key is bound to `check`.
-    auto* enter = new QPushButton(u"Войти"_s, this);
+    enter = new QPushButton(u"Войти"_s, this);
     enter->setObjectName(u"check"_s);
     enter->setAutoDefault(false);
     fit_to_text(enter);
     column.add(enter, 10, 10);
     connect(enter, &QPushButton::clicked, this, guard(this, [this] { check(); }));
+
+    pause = new QLabel(this);
+    pause->setObjectName(u"pause"_s);
+    column.add(pause);
+    countdown = new QTimer(this);
+    countdown->setInterval(250);
+    connect(countdown, &QTimer::timeout, this, guard(this, [this] { update_pause(); }));
     column.finish();
+}
+
+void TeacherLogin::hideEvent(QHideEvent* event)
+{
+    password->clear();
+    QWidget::hideEvent(event);
+}
+
+QString TeacherLogin::pause_text() const { return u"Следующая попытка — через %1 с"_s.arg(throttle.seconds_left()); }
+
+void TeacherLogin::update_pause()
+{
+    const bool waiting = throttle.seconds_left() > 0;
+    enter->setEnabled(!waiting);
+    pause->setText(waiting ? pause_text() : QString());
+    if (waiting && !countdown->isActive())
+        countdown->start();
+    else if (!waiting)
+        countdown->stop();
 }
 
 void TeacherLogin::check()
 {
+    if (throttle.seconds_left() > 0) {
+        update_pause();
+        dialogs().error(this, u"Ошибка"_s, u"Слишком много неудачных попыток входа.\n"_s + pause_text() + u"."_s);
+        return;
+    }
     const QString name = login->text();
     const QString secret = password->text();
     if (!credentials::account_exists()) {
@@ -62,9 +94,14 @@ void TeacherLogin::check()
             return;
         credentials::create_account(name, secret);
     } else if (!credentials::check(name, secret)) {
-        dialogs().error(this, u"Ошибка"_s, u"Неверный логин или пароль"_s);
+        const bool paused = throttle.failed() > 0;
+        update_pause();
+        dialogs().error(this, u"Ошибка"_s,
+            u"Неверный логин или пароль"_s + (paused ? u".\n"_s + pause_text() + u"."_s : QString()));
         return;
     }
+    throttle.succeeded();
     root->frame<TeacherPanel>()->refresh();
     root->show<TeacherPanel>();
+    password->clear();
 }

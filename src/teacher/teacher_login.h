@@ -1,15 +1,26 @@
 #pragma once
 
+#include "teacher/login_throttle.h"
+
 #include <QWidget>
 
 class Navigator;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 
 // The login form between the mode-choice page and the teacher's pages. "Войти"
 // checks the two entries against the teacher account in the settings (see
 // credentials.h), then prepares TeacherPanel and raises it. On a fresh
 // installation the first "Войти" offers to make the typed pair the account.
-// The entries keep their text for the whole run.
+//
+// The login name stays for the whole run; the password is emptied whenever the
+// page is left (after a login too), so that whoever comes next to the computer
+// cannot walk into the teacher's pages. After three failures in a row the next
+// attempt waits (LoginThrottle): "Войти" is disabled and the label under it
+// counts the seconds down. The count lives as long as the page, so leaving the
+// page does not start it afresh.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(Navigator* root);
@@ -17,7 +28,22 @@ public:
     // The command of "Войти"; errors go to the handler guard.
     void check();
 
+    // Shows how long the next attempt must wait, or enables "Войти" again; the
+    // timer of the countdown calls it.
+    void update_pause();
+
     Navigator* root;
     QLineEdit* login;
     QLineEdit* password;
+    LoginThrottle throttle;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QString pause_text() const;
+
+    QPushButton* enter;
+    QLabel* pause;
+    QTimer* countdown;
 };

@@ -7,6 +7,7 @@
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/credentials.h"
+#include "teacher/login_throttle.h"
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,9 +54,11 @@ private slots:
     void form_is_laid_out_and_masks_the_password()
     {
         const auto labels = page->findChildren<QLabel*>();
-        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.size(), 3);
         QCOMPARE(labels[0]->text(), u"Логин"_s);
         QCOMPARE(labels[1]->text(), u"Пароль"_s);
+        QCOMPARE(labels[2]->objectName(), u"pause"_s); // empty until attempts are paused
+        QCOMPARE(labels[2]->text(), QString());
         auto* back = page->findChild<QPushButton*>(u"back"_s);
         QCOMPARE(labels[0]->geometry().top(), back->geometry().bottom() + 1 + 150);
         QCOMPARE(page->login->geometry().top(), labels[0]->geometry().bottom() + 1);
@@ -104,9 +108,9 @@ private slots:
             QCOMPARE(answers->calls[0].text, u"Неверный логин или пароль"_s);
             QCOMPARE(app->current_page(), page);
         }
-        // The entries are never emptied.
+        // A failed attempt keeps both entries for a correction; a login empties the password.
         QCOMPARE(page->login->text(), login);
-        QCOMPARE(page->password->text(), password);
+        QCOMPARE(page->password->text(), enters ? QString() : password);
     }
 
     void first_login_creates_the_account()
@@ -125,7 +129,7 @@ private slots:
         // From now on the account is checked, and nobody is asked again.
         click(app->frame<TeacherPanel>(), u"back"_s);
         click(app->frame<MainPage>(), u"teacher"_s);
-        QCOMPARE(page->password->text(), u"секрет 1"_s);
+        QCOMPARE(page->password->text(), QString());
         page->password->setText(u"другой"_s);
         click(page, u"check"_s);
         QCOMPARE(answers->calls.size(), 2u);
@@ -186,6 +190,7 @@ private slots:
         save_questions({ Lab { "Первый", {} }, Lab { "Второй", {} } });
         click(app->frame<TeacherPanel>(), u"back"_s);
         click(app->frame<MainPage>(), u"teacher"_s);
+        page->password->setText(u"секрет 1"_s);
         click(page, u"check"_s);
         QCOMPARE(rows(app->frame<TeacherPanel>()->listbox), (QStringList { u"Первый"_s, u"Второй"_s }));
     }
@@ -200,6 +205,91 @@ private slots:
         QCOMPARE(app->current_page(), page);
         QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
         QVERIFY(answers->of_kind(u"error"_s)[0].text.contains(u"банк вопросов"_s));
+    }
+    // A pupil who comes to the computer after the teacher finds the password
+    // entry empty, whether the teacher logged in or only typed it and left.
+    void leaving_the_page_empties_the_password()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(app->current_page(), app->frame<TeacherPanel>());
+        click(app->frame<TeacherPanel>(), u"back"_s);
+        click(app->frame<MainPage>(), u"teacher"_s);
+        QCOMPARE(page->login->text(), u"Учитель"_s);
+        QCOMPARE(page->password->text(), QString());
+        click(page, u"check"_s);
+        QCOMPARE(app->current_page(), page);
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+
+        page->password->setText(u"секрет 1"_s);
+        click(page, u"back"_s);
+        click(app->frame<MainPage>(), u"teacher"_s);
+        QCOMPARE(page->password->text(), QString());
+    }
+
+    // A damaged settings file is reported with its path; nobody is offered to
+    // create an account over it, and it stays as it was.
+    void damaged_settings_file_is_reported()
+    {
+        const QByteArray damaged(4096, '\0');
+        sandbox->write_settings(damaged);
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(answers->calls.size(), 1u);
+        QCOMPARE(answers->calls[0].kind, u"error"_s);
+        QVERIFY2(answers->calls[0].text.contains(settings::user_file()), qPrintable(answers->calls[0].text));
+        QVERIFY2(answers->calls[0].text.contains(u"повреждён"_s), qPrintable(answers->calls[0].text));
+        QCOMPARE(app->current_page(), page);
+        QCOMPARE(settings_bytes(), damaged);
+    }
+
+    // After three failures in a row each next attempt waits longer; the page says
+    // how long, refuses attempts until then even with the right pair, and leaving
+    // the page does not start the count afresh.
+    void failures_in_a_row_pause_the_next_attempt()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
+        auto now = LoginThrottle::Clock::time_point {};
+        page->throttle = LoginThrottle([&now] { return now; });
+        auto* enter = page->findChild<QPushButton*>(u"check"_s);
+        auto* note = page->findChild<QLabel*>(u"pause"_s);
+        QVERIFY(note);
+
+        type_in(u"Учитель"_s, u"неверный"_s);
+        click(page, u"check"_s);
+        click(page, u"check"_s);
+        QVERIFY(enter->isEnabled());
+        QCOMPARE(answers->calls.back().text, u"Неверный логин или пароль"_s);
+        click(page, u"check"_s);
+        QVERIFY2(answers->calls.back().text.contains(u"через 1 с"_s), qPrintable(answers->calls.back().text));
+        QVERIFY(!enter->isEnabled());
+        QVERIFY2(note->text().contains(u"1 с"_s), qPrintable(note->text()));
+
+        // Gone and back: still paused, and the right pair is refused until the pause ends.
+        click(page, u"back"_s);
+        click(app->frame<MainPage>(), u"teacher"_s);
+        type_in(u"Учитель"_s, u"секрет 1"_s);
+        const auto calls = answers->calls.size();
+        page->check();
+        QCOMPARE(answers->calls.size(), calls + 1);
+        QVERIFY(answers->calls.back().text.contains(u"1 с"_s));
+        QCOMPARE(app->current_page(), page);
+
+        now += std::chrono::seconds(1);
+        page->update_pause();
+        QVERIFY(enter->isEnabled());
+        QCOMPARE(note->text(), QString());
+        page->password->setText(u"неверный"_s);
+        click(page, u"check"_s);
+        QVERIFY2(answers->calls.back().text.contains(u"через 2 с"_s), qPrintable(answers->calls.back().text));
+
+        now += std::chrono::seconds(2);
+        page->update_pause();
+        page->password->setText(u"секрет 1"_s);
+        click(page, u"check"_s);
+        QCOMPARE(app->current_page(), app->frame<TeacherPanel>());
+        QCOMPARE(page->throttle.failures(), 0);
     }
 };
 
