@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,9 @@ int in_child(unsigned seconds, const std::function<int()>& work)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
+
+// A character device like /dev/zero (minor 5) or /dev/null (3) named `name`.
+bool device(const char* name, unsigned minor) { return ::mknod(name, S_IFCHR | 0666, makedev(1, minor)) == 0; }
 
 mode_t mode_of(const char* path)
 {
@@ -360,8 +364,10 @@ TEST_F(BankFile, SpecialFilesAreRefusedWithoutBlocking)
         std::function<bool()> make;
     } cases[] = {
         { "FIFO", [] { return ::mkfifo(DB_FILE, 0600) == 0; } },
-        { "link to /dev/zero", [] { return ::symlink("/dev/zero", DB_FILE) == 0; } },
-        { "link to /dev/null", [] { return ::symlink("/dev/null", DB_FILE) == 0; } },
+        // The devices are made in the test's own folder, so that a program that
+        // replaced its bank through the link could do no harm to /dev.
+        { "link to a /dev/zero", [] { return device("zero", 5) && ::symlink("zero", DB_FILE) == 0; } },
+        { "link to a /dev/null", [] { return device("null", 3) && ::symlink("null", DB_FILE) == 0; } },
         { "socket",
             [] {
                 sockaddr_un address {};
@@ -373,6 +379,8 @@ TEST_F(BankFile, SpecialFilesAreRefusedWithoutBlocking)
     };
     for (const auto& c : cases) {
         ::unlink(DB_FILE);
+        if (std::string_view(c.name).starts_with("link") && ::geteuid() != 0)
+            continue; // only root makes devices
         ASSERT_TRUE(c.make()) << c.name;
         const int code = in_child(10, [] {
             int refused = 0;
@@ -459,8 +467,9 @@ TEST_F(BankFile, CopyOfAnUnreadableBankKeepsItsMode)
         const char* file = c.through_link ? "target.dat" : DB_FILE;
         write_bytes(file, other_key);
         ASSERT_EQ(::chmod(file, c.mode), 0);
-        if (c.through_link)
+        if (c.through_link) {
             ASSERT_EQ(::symlink("target.dat", DB_FILE), 0);
+        }
         const mode_t old_mask = ::umask(022);
         save_questions({});
         ::umask(old_mask);
