@@ -1,11 +1,15 @@
 // The bytes of a bank file into load_questions. A bank that loads must survive
-// a save and a second load unchanged, and its stored text must be stable.
+// a save and a second load unchanged, and its stored text must be stable. An
+// input that does not load (no JSON text, or JSON not shaped like a bank) must
+// be kept byte for byte beside the bank before a save replaces it.
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -34,6 +38,43 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+QStringList copies() { return QDir().entryList({ QStringLiteral("questions.dat.unreadable-*") }, QDir::Files); }
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+enum class Input { NotABank, EmptyList, Bank };
+
+// After a save over the input: an input that did not load is in exactly one
+// copy, byte for byte; a bank that loaded with tests is not copied; an empty list
+// needs no copy. The copies are then removed.
+void check_preserved(const std::uint8_t* data, std::size_t size, Input input)
+{
+    const QStringList found = copies();
+    if (found.size() > 1)
+        fail("more than one copy of the input");
+    if (found.isEmpty()) {
+        if (input == Input::NotABank)
+            fail("an input that did not load was replaced without a copy");
+        return;
+    }
+    if (input == Input::Bank)
+        fail("a bank that loaded was copied aside");
+    QFile copy(found[0]);
+    if (!copy.open(QIODevice::ReadOnly)
+        || copy.readAll() != QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))
+        fail("the copy differs from the input");
+    copy.close();
+    QFile::remove(found[0]);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     {
@@ -44,21 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         bank = load_questions();
     } catch (const AppError&) {
-        return 0; // JSON that is not shaped like a bank: reported, never read
+        // JSON that is not shaped like a bank: reported, never read, and kept
+        // aside by a save.
+        save_questions({});
+        check_preserved(data, size, Input::NotABank);
+        return 0;
     }
+    // An empty bank comes from an empty list and from bytes that are no JSON
+    // text; only the list needs no copy. Qt's own parser tells them apart.
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error);
+    const bool empty_list = error.error == QJsonParseError::NoError && document.isArray() && document.array().isEmpty();
+    const Input input = !bank.empty() ? Input::Bank : empty_list ? Input::EmptyList : Input::NotABank;
     const std::string text = serialize_bank(bank);
     save_questions(bank);
-    // An unreadable input was copied aside by the save; the copies are not needed here.
-    for (const QString& copy : QDir().entryList({ QStringLiteral("questions.dat.unreadable-*") }, QDir::Files))
-        QFile::remove(copy);
+    check_preserved(data, size, input);
     const Bank again = load_questions();
-    if (again != bank || serialize_bank(again) != text) {
-        std::fprintf(stderr, "bank changed on a save and load\n");
-        std::abort();
-    }
+    if (again != bank || serialize_bank(again) != text)
+        fail("bank changed on a save and load");
     // Whatever the input, the parsed text of a written bank is the bank itself.
     const std::optional<Bank> parsed = parse_bank(text);
     if (!parsed || *parsed != bank)
-        std::abort();
+        fail("the written text does not parse back to the bank");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "storage/bank_json.h"
 #include "storage/error.h"
+#include "storage/file_read.h"
 #include "storage/settings.h"
 
 #include <QDateTime>
@@ -21,40 +22,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return u"нет доступа к файлу"_s;
-    case EROFS:
-        return u"диск защищён от записи"_s;
-    case EISDIR:
-        return u"на этом месте папка, а не файл"_s;
-    case ENOSPC:
-    case EDQUOT:
-        return u"на диске нет места"_s;
-    case EFBIG:
-        return u"файл слишком велик"_s;
-    case ENOENT:
-        return u"папка не найдена"_s;
-    case EIO:
-        return u"ошибка ввода-вывода"_s;
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 [[noreturn]] void read_failed(const std::string& path, int error)
 {
-    throw AppError("cannot read " + path + ": " + std::strerror(error),
-        u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
+    throw AppError("cannot read " + path + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
+        u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), file_error_text(error)));
 }
 
 [[noreturn]] void write_failed(const std::string& path, int error)
 {
-    throw AppError("cannot write " + path + ": " + std::strerror(error),
-        u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), reason(error)));
+    throw AppError("cannot write " + path + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
+        u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), file_error_text(error)));
 }
 
 struct Fd {
@@ -66,43 +43,57 @@ struct Fd {
     }
 };
 
-// The whole content of an existing file, followed by JSON_PADDING spare bytes.
-// Returns false when there is no file at `path`.
-bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::size_t& size)
+// A symbolic link at the bank's path is followed only when it belongs to the
+// user running the program or to root, as the kernel does in shared folders:
+// in a folder that pupils can write to, a pupil's link would otherwise make the
+// teacher's program copy any file the teacher can read to where the pupil can
+// read it, or overwrite any file the teacher can write. Returns the link as it
+// was seen, or nothing when the path is no link.
+std::optional<struct stat> trusted_link(const std::string& path, bool writing)
 {
-    Fd file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        if (errno == ENOENT)
-            return false;
-        read_failed(path, errno);
+    struct stat link { };
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return std::nullopt;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+        const QString where = QString::fromStdString(path);
+        const QString why = u"это символическая ссылка другого пользователя, она не используется"_s;
+        if (writing)
+            throw AppError("refused to save through " + path + ": a symbolic link of another user",
+                u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(where, why));
+        throw AppError("refused to read through " + path + ": a symbolic link of another user",
+            u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(where, why));
     }
-    struct stat info { };
-    if (::fstat(file.fd, &info) != 0)
-        read_failed(path, errno);
-    if (S_ISDIR(info.st_mode))
-        read_failed(path, EISDIR);
-    // The size is only a first guess: the file is read until its end.
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-    data.reset(new char[capacity + JSON_PADDING]);
-    size = 0;
-    for (;;) {
-        if (size == capacity) {
-            capacity *= 2;
-            std::unique_ptr<char[]> bigger(new char[capacity + JSON_PADDING]);
-            std::memcpy(bigger.get(), data.get(), size);
-            data = std::move(bigger);
-        }
-        const ssize_t got = ::read(file.fd, data.get() + size, capacity - size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            read_failed(path, errno);
-        }
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
+    return link;
+}
+
+// The whole content of an existing regular file, followed by JSON_PADDING spare
+// bytes, and the file's status. Returns false when there is no file at `path`.
+bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::size_t& size, struct stat& info)
+{
+    const std::optional<struct stat> link = trusted_link(path, false);
+    RegularFile file(path);
+    if (file.error() == ENOENT)
+        return false;
+    if (file.error() != 0)
+        read_failed(path, file.error());
+    // The link that was checked is the one that was followed.
+    if (link) {
+        struct stat now { };
+        if (::lstat(path.c_str(), &now) != 0 || now.st_ino != link->st_ino || now.st_dev != link->st_dev)
+            read_failed(path, ENOENT);
     }
+    info = file.info();
+    // The size the file has now is all that is read: a file that grows meanwhile
+    // is not followed.
+    const auto expected = static_cast<std::size_t>(info.st_size);
+    try {
+        data.reset(new char[expected + JSON_PADDING]);
+    } catch (const std::bad_alloc&) {
+        read_failed(path, EFBIG);
+    }
+    size = file.read(data.get(), expected);
+    if (file.error() != 0)
+        read_failed(path, file.error());
     std::memset(data.get() + size, 0, JSON_PADDING);
     return true;
 }
@@ -131,30 +122,6 @@ std::optional<FileStamp> stamp_of(const std::string& path, unsigned char key)
         std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, key };
 }
 
-// A bank file that exists but does not read as a bank is copied aside before it
-// is replaced, so that a file written with another key, or damaged, is never lost.
-void preserve_unreadable(const std::string& path, unsigned char key)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        write_failed(path, EISDIR);
-    if (known_bank && known_bank == stamp_of(path, key))
-        return;
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    if (!read_whole(path, data, size))
-        return;
-    scramble(data.get(), size, key);
-    if (is_bank_text(std::string_view(data.get(), size)))
-        return;
-    scramble(data.get(), size, key);
-    const std::string stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s).toStdString();
-    std::string copy = path + ".unreadable-" + stamp;
-    for (int n = 2; std::filesystem::exists(copy); ++n)
-        copy = path + ".unreadable-" + stamp + "-" + std::to_string(n);
-    write_file_atomically(copy, std::string_view(data.get(), size));
-}
-
 bool write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -170,6 +137,71 @@ bool write_all(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Writes the copy of an unreadable bank under a name of its own. It is created
+// with no more than the bank's permissions from the start, owner bits only until
+// it has the bank's group, so that at no moment can anyone read it who could
+// not read the bank.
+void keep_copy(const std::string& path, const char* data, std::size_t size, const struct stat& bank)
+{
+    const std::string stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s).toStdString();
+    std::string copy;
+    Fd out;
+    for (int n = 1; out.fd < 0; ++n) {
+        copy = path + ".unreadable-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string());
+        out.fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bank.st_mode & 0700);
+        if (out.fd < 0 && errno != EEXIST)
+            write_failed(copy, errno);
+    }
+    auto discard = [&](int error) {
+        ::close(out.fd);
+        out.fd = -1;
+        ::unlink(copy.c_str());
+        write_failed(copy, error);
+    };
+    mode_t mode = bank.st_mode & 0777;
+    struct stat made { };
+    if (::fstat(out.fd, &made) != 0)
+        discard(errno);
+    if (made.st_gid != bank.st_gid && ::fchown(out.fd, static_cast<uid_t>(-1), bank.st_gid) != 0)
+        mode &= ~mode_t(070);
+    if (!write_all(out.fd, data, size))
+        discard(errno);
+    if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
+        discard(errno);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        write_failed(copy, error);
+    }
+}
+
+// A bank file that exists but does not read as a bank is copied aside before it
+// is replaced, so that a file written with another key, or damaged, is never lost.
+void preserve_unreadable(const std::string& path, unsigned char key)
+{
+    trusted_link(path, true);
+    struct stat info { };
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            write_failed(path, EISDIR);
+        if (!S_ISREG(info.st_mode))
+            write_failed(path, NOT_REGULAR);
+    }
+    if (known_bank && known_bank == stamp_of(path, key))
+        return;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!read_whole(path, data, size, info))
+        return;
+    scramble(data.get(), size, key);
+    if (is_bank_text(std::string_view(data.get(), size)))
+        return;
+    scramble(data.get(), size, key);
+    keep_copy(path, data.get(), size, info);
+}
+
 } // namespace
 
 void write_file_atomically(const std::string& requested_path, std::string_view bytes)
@@ -178,7 +210,7 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
     std::error_code ec;
     // Through a symbolic link the file it points at is replaced, not the link.
     std::string path = requested_path;
-    if (fs::is_symlink(requested_path, ec)) {
+    if (trusted_link(requested_path, true)) {
         const fs::path target = fs::weakly_canonical(requested_path, ec);
         if (!ec)
             path = target.string();
@@ -190,6 +222,8 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
     if (exists) {
         if (S_ISDIR(old.st_mode))
             write_failed(path, EISDIR);
+        if (!S_ISREG(old.st_mode))
+            write_failed(path, NOT_REGULAR);
         // A read-only bank stays read-only: it is not replaced behind the owner's back.
         if (::access(path.c_str(), W_OK) != 0)
             write_failed(path, errno);
@@ -242,8 +276,9 @@ Bank load_questions()
     known_bank.reset();
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
+    struct stat info { };
     const std::optional<FileStamp> stamp = stamp_of(DB_FILE, key);
-    if (!read_whole(DB_FILE, data, size))
+    if (!read_whole(DB_FILE, data, size, info))
         return {};
     scramble(data.get(), size, key);
     std::optional<Bank> bank = parse_bank_padded(data.get(), size);

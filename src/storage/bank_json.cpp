@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -170,11 +171,36 @@ simdjson::dom::array array_of(simdjson::dom::element element, const std::string&
     return array;
 }
 
+// A record whose member occurs twice is refused: readers disagree about which
+// of the two counts, so neither may be taken silently.
+void check_single_members(simdjson::dom::object object, const std::string& where)
+{
+    std::vector<std::string_view> keys;
+    keys.reserve(object.size());
+    for (const simdjson::dom::key_value_pair field : object)
+        keys.push_back(field.key);
+    const auto repeated = [&]() -> const std::string_view* {
+        if (keys.size() <= 16) {
+            for (std::size_t i = 1; i < keys.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j)
+                    if (keys[i] == keys[j])
+                        return &keys[i];
+            return nullptr;
+        }
+        std::sort(keys.begin(), keys.end());
+        const auto found = std::adjacent_find(keys.begin(), keys.end());
+        return found == keys.end() ? nullptr : &*found;
+    }();
+    if (repeated)
+        shape_error(where, "поле \"" + std::string(*repeated) + "\" повторяется");
+}
+
 simdjson::dom::object object_of(simdjson::dom::element element, const std::string& where)
 {
     simdjson::dom::object object;
     if (element.get_object().get(object) != simdjson::SUCCESS)
         shape_error(where, "не запись");
+    check_single_members(object, where);
     return object;
 }
 
@@ -241,6 +267,81 @@ bool has_bom(std::string_view json) { return json.size() >= 3 && json.substr(0, 
 
 static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
 
+// True when `token` is a number by the JSON grammar: -? int frac? exp?
+bool is_json_number(std::string_view token, bool& integer)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < token.size() && token[i] == '-')
+        ++i;
+    const std::size_t whole = i;
+    const std::size_t whole_digits = digits();
+    if (whole_digits == 0 || (whole_digits > 1 && token[whole] == '0'))
+        return false;
+    integer = i == token.size();
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == token.size();
+}
+
+// The parser refuses a whole text for one number beyond 64 bits or beyond the
+// range of a double, although the text is valid JSON. Such numbers can never be
+// a bank's integers: the text is given again with each of them, and every other
+// number that is not a 64-bit integer, as 0.5, so that the member that holds it
+// is reported like any other that is no integer of 64 bits. Anything that is no
+// JSON number by the grammar is left alone and fails as before.
+std::string with_big_numbers_replaced(std::string_view json)
+{
+    auto is_number_char
+        = [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; };
+    std::string out;
+    out.reserve(json.size());
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t start = i++;
+            while (i < json.size() && json[i] != '"')
+                i += json[i] == '\\' ? 2 : 1;
+            i = std::min(i + 1, json.size());
+            out.append(json.substr(start, i - start));
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const std::size_t start = i;
+            while (i < json.size() && is_number_char(json[i]))
+                ++i;
+            const std::string_view token = json.substr(start, i - start);
+            bool integer = false;
+            std::int64_t value = 0;
+            if (is_json_number(token, integer)
+                && !(integer && std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc()))
+                out.append("0.5");
+            else
+                out.append(token);
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
 template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
 {
     if (has_bom(json))
@@ -249,8 +350,14 @@ template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out
     simdjson::dom::element root;
     // The parser reads up to SIMDJSON_PADDING bytes past the end; without that
     // room it works on a padded copy.
-    if (parser.parse(json.data(), json.size(), !padded).get(root) != simdjson::SUCCESS)
+    const simdjson::error_code error = parser.parse(json.data(), json.size(), !padded).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        const std::string again = with_big_numbers_replaced(json);
+        if (parser.parse(again.data(), again.size(), true).get(root) != simdjson::SUCCESS)
+            return std::nullopt;
+    } else if (error != simdjson::SUCCESS) {
         return std::nullopt;
+    }
     Bank bank;
     read_bank<Build>(root, bank);
     if (out)

@@ -1,26 +1,41 @@
 #include "storage/picture.h"
 
 #include "storage/error.h"
+#include "storage/file_read.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 std::string image_to_base64(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError("cannot open " + path.toStdString() + ": " + file.errorString().toStdString(),
-            u"Не удалось открыть файл «%1»: %2"_s.arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError("cannot read " + path.toStdString() + ": " + file.errorString().toStdString(),
-            u"Не удалось прочитать файл «%1»: %2"_s.arg(path, file.errorString()));
+    const std::string name = QFile::encodeName(path).toStdString();
+    auto failed = [&](int error) {
+        throw AppError(
+            "cannot read " + name + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
+            u"Не удалось прочитать файл «%1»: %2"_s.arg(
+                path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
+    };
+    RegularFile file(name);
+    if (file.error() != 0)
+        failed(file.error());
+    const auto size = static_cast<std::size_t>(file.info().st_size);
+    if (size > MAX_PICTURE_FILE)
+        throw AppError("picture file too large: " + name + ", " + std::to_string(size) + " bytes",
+            u"Файл «%1» слишком велик для картинки: %2 МБ, а можно не больше %3 МБ"_s.arg(path)
+                .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1)
+                .arg(MAX_PICTURE_FILE >> 20));
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    bytes.truncate(static_cast<qsizetype>(file.read(bytes.data(), size)));
+    if (file.error() != 0)
+        failed(file.error());
     const QByteArray text = bytes.toBase64();
     return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
@@ -99,19 +114,37 @@ bool jpeg_is_complete(const QByteArray& bytes)
 
 } // namespace
 
+const char* picture_format(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n")))
+        return "png";
+    if (bytes.startsWith(QByteArrayView("\xFF\xD8\xFF")))
+        return "jpeg";
+    if (bytes.startsWith(QByteArrayView("GIF87a")) || bytes.startsWith(QByteArrayView("GIF89a")))
+        return "gif";
+    if (bytes.startsWith(QByteArrayView("BM")))
+        return "bmp";
+    return nullptr;
+}
+
 QImage base64_to_image(std::string_view text)
 {
     QByteArray bytes = base64_decode(text);
+    // Only the four formats are decoded, chosen by the bytes alone: with Qt's
+    // SVG plugin installed, a stored SVG could otherwise show any local file it
+    // names to a pupil, or wait forever on a FIFO it names.
+    const char* format = picture_format(bytes);
+    if (!format)
+        throw AppError("picture is not a PNG, JPEG, GIF or BMP", u"Файл не является картинкой"_s);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())
         throw AppError(
             "picture is not an image: " + reader.errorString().toStdString(), u"Файл не является картинкой"_s);
-    const bool jpeg = bytes.startsWith(QByteArrayView("\xFF\xD8\xFF"));
-    if (jpeg && !jpeg_is_complete(bytes))
+    if (std::strcmp(format, "jpeg") == 0 && !jpeg_is_complete(bytes))
         throw AppError("picture is a JPEG cut short", u"Картинка повреждена: файл JPEG обрезан"_s);
     return image;
 }

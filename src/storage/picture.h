@@ -5,14 +5,19 @@
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Pictures are stored as the Base64 text of the whole chosen file, never
 // re-encoded; they are decoded only to be shown, scaled down to a square bound.
 
+// The largest picture file that is taken; a larger one is refused before it is read.
+inline constexpr std::size_t MAX_PICTURE_FILE = std::size_t(64) << 20;
+
 // The picture text of the file at `path`: Base64 of every byte, one line.
-// Throws AppError (with a text for the user) when the file cannot be read.
+// Throws AppError (with a text for the user) when the file cannot be read, is
+// no regular file (a FIFO, a device) or is larger than MAX_PICTURE_FILE.
 std::string image_to_base64(const QString& path);
 
 // Decodes Base64 (standard alphabet, with padding). Characters outside the
@@ -20,9 +25,13 @@ std::string image_to_base64(const QString& path);
 // characters throw AppError.
 QByteArray base64_decode(std::string_view text);
 
-// The image of a picture text: the first frame, its format recognised from the
-// content. Throws AppError when the text is not Base64 or the bytes are no image
-// the decoder knows (Qt's allocation limit refuses decompression bombs).
+// The format of a picture by its first bytes: "png", "jpeg", "gif" or "bmp", or
+// nullptr for anything else, whatever image plugins the computer has.
+const char* picture_format(QByteArrayView bytes);
+
+// The image of a picture text: the first frame, decoded only as the format
+// picture_format names. Throws AppError when the text is not Base64 or the bytes
+// are no PNG, JPEG, GIF or BMP (Qt's allocation limit refuses decompression bombs).
 QImage base64_to_image(std::string_view text);
 
 // The size at which a picture of `size` is shown within a square of `bound`

@@ -1,3 +1,6 @@
+// The test carries its own image plugin, linked in statically.
+#define QT_STATICPLUGIN
+
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "support/pictures.h"
@@ -5,11 +8,65 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageIOPlugin>
 #include <QImageWriter>
+#include <QtPlugin>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+// An image plugin, like the SVG one that many programs pull in, that takes any
+// text starting with "<svg" for a picture, and counts how often it is asked.
+class ClaimingSvgHandler : public QImageIOHandler {
+public:
+    static inline int asked = 0;
+
+    bool canRead() const override
+    {
+        ++asked;
+        return device() && device()->peek(4) == "<svg";
+    }
+    bool read(QImage* image) override
+    {
+        ++asked;
+        *image = QImage(8, 8, QImage::Format_RGB32);
+        image->fill(Qt::red);
+        return true;
+    }
+};
+
+class ClaimingSvgPlugin : public QImageIOPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "claiming_svg.json")
+public:
+    Capabilities capabilities(QIODevice* device, const QByteArray& format) const override
+    {
+        ++ClaimingSvgHandler::asked;
+        if (format == "svg")
+            return CanRead;
+        return device && device->peek(4) == "<svg" ? CanRead : Capabilities {};
+    }
+    QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override
+    {
+        auto* handler = new ClaimingSvgHandler;
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler;
+    }
+};
+
+Q_IMPORT_PLUGIN(ClaimingSvgPlugin)
 
 namespace {
 
@@ -124,4 +181,101 @@ TEST(Pictures, ScalingKeepsAspectAndSmallPicturesAlone)
     EXPECT_EQ(scale_for_display(small, 300).size(), QSize(200, 100));
 }
 
+// Only PNG, JPEG, GIF and BMP are decoded, known by their first bytes, whatever
+// image plugins the computer has: an SVG naming a local file or a FIFO would
+// otherwise show that file to a pupil or hold the run.
+TEST(Pictures, OnlyTheFourFormatsAreDecodedWhateverPluginsThereAre)
+{
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                           R"(<image xlink:href="/etc/passwd" width="10" height="10"/></svg>)";
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "SVG", svg },
+        { "PPM", encoded(image, "PPM") },
+        { "XPM", encoded(image, "XPM") },
+        { "ICO", encoded(image, "ICO") },
+    };
+    for (const auto& c : cases) {
+        if (c.bytes.isEmpty())
+            continue; // no writer for the format here
+        // Qt itself would decode the bytes, so refusing them is this program's doing.
+        EXPECT_FALSE(QImage::fromData(c.bytes).isNull()) << c.name;
+        ClaimingSvgHandler::asked = 0;
+        try {
+            base64_to_image(base64(c.bytes));
+            ADD_FAILURE() << c.name << " was decoded";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.user_text(), u"Файл не является картинкой"_s) << c.name;
+        }
+        EXPECT_EQ(ClaimingSvgHandler::asked, 0) << c.name << ": a plugin was asked before the content was refused";
+    }
+}
+
+// Runs `work` in a forked child stopped after `seconds`; returns its exit code,
+// or 100 + the signal that ended it.
+int in_child(unsigned seconds, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::alarm(seconds);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit memory { rlim_t(2) << 30, rlim_t(2) << 30 };
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        int code = 0;
+        try {
+            code = work();
+        } catch (...) {
+            code = 99;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// "Картинка" takes only a regular file of at most 64 MB, refused before it is
+// read: a FIFO held the editor, /dev/zero read until memory ran out, and a file
+// of 1 GB held it for half a minute.
+TEST(Pictures, ChosenFileMustBeARegularFileOfSaneSize)
+{
+    Sandbox sandbox;
+    ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
+    const int big = ::open("big.png", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(big, 0);
+    ASSERT_EQ(::ftruncate(big, (off_t(64) << 20) + 1), 0); // sparse: takes no room on the disk
+    ::close(big);
+    const struct {
+        const char* path;
+        QString reason;
+    } cases[] = {
+        { "fifo.png", u"это не обычный файл"_s },
+        { "/dev/zero", u"это не обычный файл"_s },
+        { "big.png", u"слишком велик для картинки"_s },
+        { "missing.png", u"файл не найден"_s },
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        const int code = in_child(10, [&] {
+            try {
+                image_to_base64(path);
+            } catch (const AppError& error) {
+                return error.user_text().contains(c.reason) ? 0 : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(code, 0) << c.path << (code > 100 ? ": the read did not end" : ": not refused as expected");
+    }
+}
+
 } // namespace
+
+#include "picture_test.moc"

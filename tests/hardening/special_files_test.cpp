@@ -1,0 +1,148 @@
+// The pages on a bank path that is no regular file, or another user's link, and
+// a chosen picture file that must not hold the editor: each is refused at once
+// with the error box, and nothing on disk changes.
+
+#include "app/app.h"
+#include "app/main_page.h"
+#include "storage/bank.h"
+#include "student/student_labs.h"
+#include "support/app_session.h"
+#include "support/page_driving.h"
+#include "support/pictures.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+#include "teacher/credentials.h"
+#include "teacher/lab_questions.h"
+#include "teacher/question_editor.h"
+#include "teacher/teacher_login.h"
+#include "teacher/teacher_panel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString LOGIN = u"Учитель"_s;
+const QString PASSWORD = u"секрет"_s;
+constexpr qint64 QUICK_MS = 10000;
+
+} // namespace
+
+class SpecialFiles : public QObject, private AppSession {
+    Q_OBJECT
+
+private:
+    void log_in()
+    {
+        click(app->frame<MainPage>(), u"teacher"_s);
+        auto* login = app->frame<TeacherLogin>();
+        login->login->setText(LOGIN);
+        login->password->setText(PASSWORD);
+        click(login, u"check"_s);
+    }
+
+    // The single error box shown since the last look, or an empty text.
+    QString error_text()
+    {
+        const auto errors = answers->of_kind(u"error"_s);
+        answers->calls.clear();
+        return errors.size() == 1 ? errors[0].text : QString();
+    }
+
+private slots:
+    void init()
+    {
+        prepare();
+        credentials::create_account(LOGIN, PASSWORD, { crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN });
+        QVERIFY(open());
+    }
+
+    void cleanup() { close(); }
+
+    // A FIFO named questions.dat held the window on «Студент» and «Войти».
+    void fifo_bank_is_refused_by_both_modes()
+    {
+        QVERIFY(::mkfifo(DB_FILE, 0600) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        click(app->frame<MainPage>(), u"student"_s);
+        QVERIFY2(error_text().contains(u"это не обычный файл"_s), "no box on «Студент»");
+        QCOMPARE(app->current_page(), app->frame<MainPage>());
+        log_in();
+        QVERIFY2(error_text().contains(u"это не обычный файл"_s), "no box on «Войти»");
+        QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
+        QVERIFY(timer.elapsed() < QUICK_MS);
+        struct stat info { };
+        QVERIFY(::lstat(DB_FILE, &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
+    // Another user's link at the bank's path is neither read nor written through.
+    void strangers_link_is_refused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a link to another user");
+        QFile secret(u"secret.txt"_s);
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("не для учеников");
+        secret.close();
+        QVERIFY(::symlink("secret.txt", DB_FILE) == 0);
+        QVERIFY(::lchown(DB_FILE, 65534, 65534) == 0);
+        log_in();
+        QVERIFY2(error_text().contains(u"символическая ссылка другого пользователя"_s), "no box on «Войти»");
+        QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
+        QVERIFY(QDir().entryList({ u"questions.dat.unreadable-*"_s }).isEmpty());
+    }
+
+    void chosen_file_is_refused_at_once_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << u"это не обычный файл"_s;
+        QTest::newRow("1 GB that is no picture") << u"слишком велик для картинки"_s;
+    }
+
+    // «Картинка» on a FIFO or a file of 1 GB: refused before anything is read.
+    void chosen_file_is_refused_at_once()
+    {
+        QFETCH(QString, reason);
+        save_questions({ Lab { "Тест", {} } });
+        log_in();
+        auto* panel = app->frame<TeacherPanel>();
+        QCOMPARE(app->current_page(), panel);
+        select_row(panel->listbox, 0);
+        click(panel, u"open_lab"_s);
+        click(app->frame<LabQuestions>(), u"add_q"_s);
+        auto* editor = app->frame<QuestionEditor>();
+        QCOMPARE(app->current_page(), editor);
+
+        const QString path = sandbox->file(u"chosen.png"_s);
+        if (reason.contains(u"обычный"_s)) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(::ftruncate(fd, off_t(1) << 30) == 0); // sparse: no room taken on the disk
+            ::close(fd);
+        }
+        answers->calls.clear();
+        answers->answer_open(path);
+        QElapsedTimer timer;
+        timer.start();
+        click(editor, u"set_image"_s);
+        QVERIFY2(timer.elapsed() < QUICK_MS, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
+        const QString text = error_text();
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY(!editor->image_base64);
+        QVERIFY(editor->img_label->pixmap().isNull());
+    }
+};
+
+QTEST_MAIN(SpecialFiles)
+#include "special_files_test.moc"
