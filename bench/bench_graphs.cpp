@@ -41,17 +41,6 @@ void BM_FitDegree5(benchmark::State& state)
 }
 BENCHMARK(BM_FitDegree5)->Arg(10)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = { name, nullptr };
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The texts of ten blocks of 10 000 rows each, as typed.
 std::vector<SeriesTexts> ten_series()
 {
@@ -72,7 +61,6 @@ std::vector<SeriesTexts> ten_series()
 // building the chart, showing its window and its first drawing.
 void BM_BuildAndShowChart(benchmark::State& state)
 {
-    application();
     const std::vector<SeriesTexts> series = ten_series();
     for (auto _ : state) {
         ChartWindow* window = show_chart(build_chart(series, u"X"_s, u"Y"_s));
@@ -86,3 +74,20 @@ void BM_BuildAndShowChart(benchmark::State& state)
 BENCHMARK(BM_BuildAndShowChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
+
+// The application lives in main, not in a static: destroyed in the static
+// teardown at exit, it crashed the program once a chart had been shown. This
+// main takes the place of the one in benchmark_main, whose archive member is
+// then never linked in.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

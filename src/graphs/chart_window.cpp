@@ -60,6 +60,14 @@ std::pair<double, double> with_margins(double low, double high)
     return { std::max(low, -limit), std::min(high, limit) };
 }
 
+// Why a series shows only its points: its curve goes beyond the largest numbers
+// the computer can hold somewhere between them.
+QString curve_too_large(const QString& name)
+{
+    const QString which = name.trimmed().isEmpty() ? u"Кривая графика без названия"_s : u"Кривая «%1»"_s.arg(name);
+    return which + u" не построена: её значения слишком велики для вычислений. Показаны только точки."_s;
+}
+
 QString axis_name(const QString& text, const QString& fallback)
 {
     const QString name = text.trimmed();
@@ -74,7 +82,6 @@ ChartWindow::ChartWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(u"chart_window"_s);
-    setWindowTitle(u"Рисунок %1"_s.arg(next_number()));
     resize(800, 600);
 
     chart_->setObjectName(u"chart"_s);
@@ -119,11 +126,21 @@ ChartWindow::ChartWindow()
     statusBar()->addWidget(coordinates_);
     chart_->setMouseTracking(true);
     connect(chart_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) { show_coordinates(event->position()); });
+    // The plot emits no signal when the pointer leaves it: the readout would keep
+    // the last place it was over.
+    chart_->installEventFilter(this);
 }
 
 ChartWindow::~ChartWindow() { std::erase(registry(), this); }
 
 std::vector<ChartWindow*> ChartWindow::open_charts() { return registry(); }
+
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == chart_ && event->type() == QEvent::Leave)
+        coordinates_->clear();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void ChartWindow::include(double x, double y)
 {
@@ -159,6 +176,21 @@ void ChartWindow::add_curve(const Curve& curve, const QColor& color, const QStri
         line->addToLegend();
     for (std::size_t i = 0; i < curve.xx.size(); ++i)
         include(curve.xx[i], curve.yy[i]);
+}
+
+void ChartWindow::add_note(const QString& text)
+{
+    if (notes_ == nullptr) {
+        notes_ = new QCPTextElement(chart_);
+        notes_->setObjectName(u"notes"_s);
+        notes_->setTextColor(QColor(0xb0, 0x00, 0x00));
+        notes_->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
+        notes_->setMargins(QMargins(15, 0, 15, 6));
+        chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, notes_);
+        notes_->setText(text);
+        return;
+    }
+    notes_->setText(notes_->text() + u'\n' + text);
 }
 
 void ChartWindow::finish(const QString& x_name, const QString& y_name)
@@ -343,7 +375,10 @@ std::unique_ptr<ChartWindow> build_chart(
         if (!color)
             throw AppError(
                 "not a colour: \"" + one.color.toStdString() + "\"", u"Неизвестный цвет: «%1»"_s.arg(one.color));
-        chart->add_curve(curve, *color, one.name);
+        if (curve.drawable())
+            chart->add_curve(curve, *color, one.name);
+        else
+            chart->add_note(curve_too_large(one.name));
     }
     chart->finish(axis_name(x_name, u"X"_s), axis_name(y_name, u"Y"_s));
     return chart;
@@ -356,6 +391,8 @@ ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart)
         open->raise();
     }
     ChartWindow* window = chart.release();
+    // Numbered when shown, so that presses refused before it leave no gap.
+    window->setWindowTitle(u"Рисунок %1"_s.arg(next_number()));
     registry().push_back(window);
     window->show();
     window->raise();

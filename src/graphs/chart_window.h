@@ -11,6 +11,7 @@
 
 class QCPAxisRect;
 class QCPItemText;
+class QCPTextElement;
 class QCustomPlot;
 class QLabel;
 class ArrowHead;
@@ -22,7 +23,8 @@ class ArrowHead;
 // named curves at the top left and a grid. The window's toolbar resets the view,
 // switches between panning and zooming to a rectangle, turns wheel zoom on and
 // off and saves the chart as PNG or PDF; the status bar shows the data
-// coordinates under the cursor. A chart never changes after it was built.
+// coordinates under the cursor while it is over the plot area. A chart never
+// changes after it was built.
 //
 // Chart windows have no parent, so that they stay open when the main window is
 // closed; each deletes itself when closed.
@@ -37,6 +39,8 @@ public:
     // A curve as a solid line through its samples in order; `label` goes to the
     // legend unless it is empty or begins with "_".
     void add_curve(const Curve& curve, const QColor& color, const QString& label);
+    // A line of text under the plot, as when a series' curve could not be drawn.
+    void add_note(const QString& text);
     // The axes, arrowheads, axis names, legend, grid and the ranges, once every
     // series is in.
     void finish(const QString& x_name, const QString& y_name);
@@ -46,6 +50,8 @@ public:
     QCPItemText* y_label() const { return y_label_; }
     ArrowHead* right_arrow() const { return right_arrow_; }
     ArrowHead* up_arrow() const { return up_arrow_; }
+    // The notes under the plot, one a line; null while there is none.
+    QCPTextElement* notes() const { return notes_; }
 
     // Back to the ranges the chart opened with.
     void reset_view();
@@ -58,6 +64,9 @@ public:
 
     // Every chart window that is on screen, in the order they were opened.
     static std::vector<ChartWindow*> open_charts();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart);
@@ -74,6 +83,7 @@ private:
     ArrowHead* up_arrow_ = nullptr;
     QCPItemText* x_label_ = nullptr;
     QCPItemText* y_label_ = nullptr;
+    QCPTextElement* notes_ = nullptr;
     int series_ = 0;
     // Bounds of everything drawn, the origin included.
     double x_low_ = 0, x_high_ = 0, y_low_ = 0, y_high_ = 0;
@@ -90,13 +100,15 @@ struct SeriesTexts {
 // Builds, but does not show, the chart of one press: a row counts when both its
 // texts are numbers and finite; a series with fewer than two such rows is left
 // out and takes no colour; the others are fitted and drawn in order, each its
-// points first and then its curve. Axis names are trimmed, "X" and "Y" when
-// nothing is left. Throws AppError, telling the user which text it was, when a
+// points first and then its curve; a curve that goes beyond the range of doubles
+// somewhere is left out, with a note under the plot that says so. Axis names
+// are trimmed, "X" and "Y" when nothing is left. Throws AppError, telling the user which text it was, when a
 // drawn series' colour text is not a colour; the half-built chart is then
 // discarded with the returned pointer never made.
 std::unique_ptr<ChartWindow> build_chart(
     const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name);
 
 // Shows every open chart and the new one last, on top of the others; the window
-// then owns itself.
+// then owns itself. Windows are titled «Рисунок 1», «Рисунок 2» … in the order
+// they are shown, so a press that fails takes no number.
 ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart);

@@ -4,58 +4,110 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
-Fit fit_degree5(std::span<const double> xs, std::span<const double> ys)
+namespace {
+
+constexpr int max_degree = 5;
+
+// The power of two p with the largest |value| · 2^-p in [1/2, 1); 0 when every
+// value is 0.
+int scale_exponent(std::span<const double> values)
 {
-    if (xs.size() != ys.size() || xs.empty())
-        throw std::invalid_argument("fit_degree5: xs and ys must be non-empty and of equal length");
-    const auto n = static_cast<Eigen::Index>(xs.size());
+    double largest = 0.0;
+    for (const double value : values)
+        largest = std::max(largest, std::abs(value));
+    int exponent = 0;
+    if (largest > 0.0)
+        std::frexp(largest, &exponent);
+    return exponent;
+}
 
-    // Row i is (x^5, x^4, x^3, x^2, x, 1), built a column at a time.
-    const Eigen::Map<const Eigen::ArrayXd> x(xs.data(), n);
-    const Eigen::Map<const Eigen::VectorXd> y(ys.data(), n);
+std::vector<double> scaled_by(std::span<const double> values, int exponent)
+{
+    std::vector<double> scaled(values.size());
+    std::transform(
+        values.begin(), values.end(), scaled.begin(), [exponent](double v) { return std::ldexp(v, -exponent); });
+    return scaled;
+}
 
-    // R: the matrix the decomposition runs on, y_r: the right-hand side with it.
+void check_points(std::span<const double> xs, std::span<const double> ys, std::size_t at_least)
+{
+    if (xs.size() != ys.size() || xs.size() < at_least)
+        throw std::invalid_argument("fit: xs and ys must be of equal length and hold enough points");
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(xs.begin(), xs.end(), finite) || !std::all_of(ys.begin(), ys.end(), finite))
+        throw std::invalid_argument("fit: every x and y must be finite");
+}
+
+double horner_of(const std::vector<double>& coefficients, double x)
+{
+    double value = 0.0;
+    for (const double c : coefficients)
+        value = value * x + c;
+    return value;
+}
+
+// The least-squares fit in scaled units: us and vs have their largest magnitudes
+// below 1, so no power, square or sum of squares below can overflow.
+PolynomialFit fit_scaled(const std::vector<double>& us, const std::vector<double>& vs, int degree)
+{
+    const auto n = static_cast<Eigen::Index>(us.size());
+    const Eigen::Index columns = degree + 1;
+    const Eigen::Map<const Eigen::ArrayXd> u(us.data(), n);
+    const Eigen::Map<const Eigen::VectorXd> v(vs.data(), n);
+
+    // R: the matrix the decomposition runs on, v_r: the right-hand side with it.
+    // Row i of the full matrix is (u^degree, …, u, 1), built a column at a time.
     Eigen::MatrixXd r;
-    Eigen::VectorXd y_r;
-    if (n > 6) {
-        // Many points: A is first brought down to its 6 × 6 triangular factor R,
-        // A = QR, by Householder reflections, which scale column by column, so
+    Eigen::VectorXd v_r;
+    if (n > columns) {
+        // Many points: the matrix is first brought down to its triangular factor
+        // R, A = QR, by Householder reflections, which scale column by column, so
         // scaling R's columns afterwards is as good as scaling A's first. A and R
         // have the same column norms, singular values and right singular vectors,
-        // and Qᵀy holds all of y that the fit can use: decomposing R gives the same
-        // least-squares solution without forming the n × 6 left singular vectors.
-        // y rides along as a seventh column. The rows go through in blocks that
-        // stay in the cache, each stacked under the triangle of those before it.
+        // and Qᵀv holds all of v that the fit can use: decomposing R gives the same
+        // least-squares solution without forming the n × n left singular vectors.
+        // v rides along as a last column. The rows go through in blocks that stay
+        // in the cache, each stacked under the triangle of those before it.
         constexpr Eigen::Index block_rows = 512;
-        Eigen::Matrix<double, 7, 7> triangle = Eigen::Matrix<double, 7, 7>::Zero();
-        Eigen::MatrixXd block(7 + std::min(block_rows, n), 7);
+        const Eigen::Index width = columns + 1;
+        Eigen::MatrixXd triangle = Eigen::MatrixXd::Zero(width, width);
+        Eigen::MatrixXd block(width + std::min(block_rows, n), width);
         for (Eigen::Index start = 0; start < n; start += block_rows) {
             const Eigen::Index rows = std::min(block_rows, n - start);
-            block.topRows(7) = triangle;
-            auto fresh = block.middleRows(7, rows);
-            fresh.col(6) = y.segment(start, rows);
-            fresh.col(5).setOnes();
-            for (Eigen::Index j = 4; j >= 0; --j)
-                fresh.col(j) = fresh.col(j + 1).array() * x.segment(start, rows);
-            Eigen::Ref<Eigen::MatrixXd> stacked = block.topRows(7 + rows);
+            block.topRows(width) = triangle;
+            auto fresh = block.middleRows(width, rows);
+            fresh.col(columns) = v.segment(start, rows);
+            fresh.col(degree).setOnes();
+            for (Eigen::Index j = degree - 1; j >= 0; --j)
+                fresh.col(j) = fresh.col(j + 1).array() * u.segment(start, rows);
+            Eigen::Ref<Eigen::MatrixXd> stacked = block.topRows(width + rows);
             const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(stacked);
-            triangle = block.topRows(7).triangularView<Eigen::Upper>();
+            triangle = block.topRows(width).triangularView<Eigen::Upper>();
         }
-        r = triangle.topLeftCorner(6, 6);
-        y_r = triangle.col(6).head(6);
+        r = triangle.topLeftCorner(columns, columns);
+        v_r = triangle.col(columns).head(columns);
     } else {
-        r.resize(n, 6);
-        r.col(5).setOnes();
-        for (Eigen::Index j = 4; j >= 0; --j)
-            r.col(j) = r.col(j + 1).array() * x;
-        y_r = y;
+        r.resize(n, columns);
+        r.col(degree).setOnes();
+        for (Eigen::Index j = degree - 1; j >= 0; --j)
+            r.col(j) = r.col(j + 1).array() * u;
+        v_r = v;
     }
 
-    Eigen::Array<double, 6, 1> scale;
-    for (Eigen::Index j = 0; j < 6; ++j) {
+    PolynomialFit fit;
+    fit.polynomial.degree = degree;
+    fit.polynomial.scaled.assign(static_cast<std::size_t>(columns), std::numeric_limits<double>::quiet_NaN());
+    // Cannot happen with scaled finite input; a decomposition of non-finite
+    // numbers would not return, so it is never started on them.
+    if (!r.allFinite() || !v_r.allFinite())
+        return fit;
+
+    Eigen::ArrayXd scale(columns);
+    for (Eigen::Index j = 0; j < columns; ++j) {
         const double norm = r.col(j).norm();
         // A column of zeros stays as it is: its singular value is then zero and
         // the cut-off gives its coefficient 0, instead of 0/0 everywhere.
@@ -66,16 +118,60 @@ Fit fit_degree5(std::span<const double> xs, std::span<const double> ys)
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeThinU | Eigen::ComputeThinV);
     // The cut-off counts the points, not the rows of the reduced system.
     svd.setThreshold(static_cast<double>(n) * std::numeric_limits<double>::epsilon());
-    const Eigen::VectorXd solution = svd.solve(y_r);
+    const Eigen::VectorXd solution = svd.solve(v_r);
 
-    Fit fit;
     fit.rank = static_cast<int>(svd.rank());
-    for (Eigen::Index j = 0; j < 6; ++j)
-        fit.coefficients[static_cast<std::size_t>(j)] = solution(j) / scale(j);
-    if (fit.rank < 6) {
-        qCInfo(graphs_log, "Notice: the polynomial fit may be poorly conditioned (rank %d of 6).", fit.rank);
+    for (Eigen::Index j = 0; j < columns; ++j)
+        fit.polynomial.scaled[static_cast<std::size_t>(j)] = solution(j) / scale(j);
+    return fit;
+}
+
+} // namespace
+
+std::vector<double> Polynomial::coefficients() const
+{
+    std::vector<double> typed(scaled.size());
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+        const int power = degree - static_cast<int>(i);
+        // Two steps, since the exponent alone may leave the range of doubles
+        // while the result does not.
+        const long shift = static_cast<long>(y_exponent) - static_cast<long>(x_exponent) * power;
+        const long half = shift / 2;
+        typed[i] = std::ldexp(std::ldexp(scaled[i], static_cast<int>(half)), static_cast<int>(shift - half));
+    }
+    return typed;
+}
+
+double Polynomial::value_at(double x) const
+{
+    return std::ldexp(horner_of(scaled, std::ldexp(x, -x_exponent)), y_exponent);
+}
+
+PolynomialFit fit_polynomial(std::span<const double> xs, std::span<const double> ys, int degree)
+{
+    check_points(xs, ys, 1);
+    if (degree < 0 || degree > max_degree)
+        throw std::invalid_argument("fit_polynomial: the degree must be 0 to 5");
+    const int x_exponent = scale_exponent(xs);
+    const int y_exponent = scale_exponent(ys);
+    PolynomialFit fit = fit_scaled(scaled_by(xs, x_exponent), scaled_by(ys, y_exponent), degree);
+    fit.polynomial.x_exponent = x_exponent;
+    fit.polynomial.y_exponent = y_exponent;
+    if (fit.rank < degree + 1) {
+        qCInfo(
+            graphs_log, "Notice: the polynomial fit may be poorly conditioned (rank %d of %d).", fit.rank, degree + 1);
     }
     return fit;
+}
+
+Fit fit_degree5(std::span<const double> xs, std::span<const double> ys)
+{
+    const PolynomialFit fit = fit_polynomial(xs, ys, 5);
+    const std::vector<double> typed = fit.polynomial.coefficients();
+    Fit result;
+    std::copy(typed.begin(), typed.end(), result.coefficients.begin());
+    result.rank = fit.rank;
+    return result;
 }
 
 double horner(const Coefficients& coefficients, double x)
@@ -97,23 +193,39 @@ std::vector<double> samples(double smallest, double largest)
     return xx;
 }
 
+bool Curve::drawable() const
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    return std::all_of(xx.begin(), xx.end(), finite) && std::all_of(yy.begin(), yy.end(), finite);
+}
+
 Curve fit_curve(std::span<const double> xs, std::span<const double> ys)
 {
-    if (xs.size() != ys.size() || xs.size() < 2)
-        throw std::invalid_argument("fit_curve: needs at least two points");
-    const auto [low, high] = std::minmax_element(xs.begin(), xs.end());
+    check_points(xs, ys, 2);
     Curve curve;
-    curve.xx = samples(*low, *high);
-    curve.yy.reserve(curve.xx.size());
     if (xs.size() == 2 && xs[0] != xs[1]) {
-        const double k = (ys[1] - ys[0]) / (xs[1] - xs[0]);
-        const double b = ys[0] - k * xs[0];
-        for (const double x : curve.xx)
-            curve.yy.push_back(k * x + b);
+        Polynomial& line = curve.model;
+        line.degree = 1;
+        line.x_exponent = scale_exponent(xs);
+        line.y_exponent = scale_exponent(ys);
+        const std::vector<double> u = scaled_by(xs, line.x_exponent);
+        const std::vector<double> v = scaled_by(ys, line.y_exponent);
+        const double k = (v[1] - v[0]) / (u[1] - u[0]);
+        line.scaled = { k, v[0] - k * u[0] };
     } else {
-        const Fit fit = fit_degree5(xs, ys);
-        for (const double x : curve.xx)
-            curve.yy.push_back(horner(fit.coefficients, x));
+        curve.model = fit_polynomial(xs, ys, max_degree).polynomial;
+    }
+
+    // Sampled in scaled units, where the span between the smallest and the
+    // largest x cannot overflow.
+    const auto [low, high] = std::minmax_element(xs.begin(), xs.end());
+    const int p = curve.model.x_exponent;
+    const int q = curve.model.y_exponent;
+    curve.xx = samples(std::ldexp(*low, -p), std::ldexp(*high, -p));
+    curve.yy.reserve(curve.xx.size());
+    for (double& x : curve.xx) {
+        curve.yy.push_back(std::ldexp(horner_of(curve.model.scaled, x), q));
+        x = std::ldexp(x, p);
     }
     return curve;
 }

@@ -8,6 +8,9 @@
 #include <qcustomplot.h>
 
 #include <QPointer>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -298,6 +301,64 @@ private slots:
             QCOMPARE(it->key, 0.0);
             QVERIFY(qAbs(it->value - 3) < 1e-9);
         }
+    }
+
+    // Numbers whose powers overflow a double: the curve is drawn all the same.
+    void curve_through_big_numbers()
+    {
+        add_block(u"Большие"_s, u"red"_s, { { u"1e62"_s, u"1"_s }, { u"2e62"_s, u"2"_s }, { u"3e62"_s, u"3"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QCOMPARE(window->notes(), nullptr);
+        const std::vector<QCPCurve*> lines = curves(window->chart());
+        QCOMPARE(lines.size(), 1u);
+        QCOMPARE(lines[0]->data()->size(), 100);
+        for (auto it = lines[0]->data()->constBegin(); it != lines[0]->data()->constEnd(); ++it)
+            QVERIFY(std::isfinite(it->key) && std::isfinite(it->value));
+        QCOMPARE(lines[0]->data()->constBegin()->key, 1e62);
+        QVERIFY(qAbs(lines[0]->data()->constBegin()->value - 1) < 1e-9);
+        QVERIFY(qAbs((lines[0]->data()->constEnd() - 1)->value - 3) < 1e-9);
+    }
+
+    // A curve that goes beyond the largest double between its points: the block
+    // is drawn as points and a note under the plot says why; the other blocks
+    // and the earlier windows are as always.
+    void curve_beyond_doubles_leaves_points_and_a_note()
+    {
+        add_block(u"Ровная"_s, u"blue"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"3"_s } });
+        ChartWindow* earlier = press();
+        QVERIFY(earlier);
+        add_block(u"Высокая"_s, u"red"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1.7e308"_s }, { u"2"_s, u"0"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QCOMPARE(window->chart()->graphCount(), 2);
+        QCOMPARE(points_of(window->chart()->graph(1)),
+            (std::vector<std::pair<double, double>> { { 0, 0 }, { 1, 1.7e308 }, { 2, 0 } }));
+        QCOMPARE(curves(window->chart()).size(), 1u);
+        QCOMPARE(legend_labels(window->chart()), QStringList { u"Ровная"_s });
+        QVERIFY(window->notes());
+        QCOMPARE(window->notes()->text(),
+            u"Кривая «Высокая» не построена: её значения слишком велики для вычислений. Показаны только точки."_s);
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(ChartWindow::open_charts(), (std::vector<ChartWindow*> { earlier, window }));
+        QVERIFY(earlier->isVisible() && window->isVisible());
+    }
+
+    // Presses refused for a bad colour open no window and take no number.
+    void windows_numbered_without_gaps()
+    {
+        ChartWindow* first = press();
+        QVERIFY(first);
+        const QRegularExpressionMatch title = QRegularExpression(u"^Рисунок (\\d+)$"_s).match(first->windowTitle());
+        QVERIFY2(title.hasMatch(), qPrintable(first->windowTitle()));
+        QWidget* block = add_block(u"A"_s, u"bleu"_s, { { u"1"_s, u"1"_s }, { u"2"_s, u"3"_s } });
+        QCOMPARE(press(), nullptr);
+        QCOMPARE(press(), nullptr);
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 2u);
+        type(child<QLineEdit>(block, u"color"_s), u"blue"_s);
+        ChartWindow* second = press();
+        QVERIFY(second);
+        QCOMPARE(second->windowTitle(), u"Рисунок %1"_s.arg(title.captured(1).toInt() + 1));
     }
 
     void each_press_a_new_chart_that_never_changes()

@@ -192,6 +192,18 @@ private slots:
         send_mouse(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton, Qt::NoButton);
         QCOMPARE(readout->text(), QString());
     }
+
+    // Out of the window the pointer sends no more moves: the readout must not
+    // keep the last place it was over.
+    void readout_clears_when_the_pointer_leaves()
+    {
+        auto* readout = child<QLabel>(window, u"coordinates"_s);
+        send_mouse(QEvent::MouseMove, pixel(2, 3), Qt::NoButton, Qt::NoButton);
+        QVERIFY(!readout->text().isEmpty());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        QCOMPARE(readout->text(), QString());
+    }
 };
 
 QTEST_MAIN(ChartToolsTest)

@@ -176,3 +176,282 @@ TEST(Fit, ManyPointsOnAQuintic)
 }
 
 } // namespace
+
+namespace {
+
+// References computed apart from the fit: in long double, whose range holds the
+// powers of every x below (1e62^5 and sums of squares of 1e200), by other means
+// than the decomposition.
+
+using Real = long double;
+
+// Solves the square system m · w = b by Gaussian elimination with partial pivoting.
+std::vector<Real> solve(std::vector<std::vector<Real>> m, std::vector<Real> b)
+{
+    const std::size_t size = b.size();
+    for (std::size_t col = 0; col < size; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t row = col + 1; row < size; ++row)
+            if (std::abs(m[row][col]) > std::abs(m[pivot][col]))
+                pivot = row;
+        std::swap(m[col], m[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (std::size_t row = col + 1; row < size; ++row) {
+            const Real factor = m[row][col] / m[col][col];
+            for (std::size_t k = col; k < size; ++k)
+                m[row][k] -= factor * m[col][k];
+            b[row] -= factor * b[col];
+        }
+    }
+    std::vector<Real> w(size);
+    for (std::size_t row = size; row-- > 0;) {
+        Real sum = b[row];
+        for (std::size_t k = row + 1; k < size; ++k)
+            sum -= m[row][k] * w[k];
+        w[row] = sum / m[row][row];
+    }
+    return w;
+}
+
+// The polynomial of degree 5 through n <= 5 points of distinct x whose
+// coefficients, each times the norm of its column x^j, have the smallest norm:
+// with B the matrix of normalised columns, w = Bᵀ (B Bᵀ)⁻¹ y. Returns its values at `at`.
+std::vector<Real> min_norm_reference(
+    const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& at)
+{
+    const std::size_t n = xs.size();
+    std::vector<std::vector<Real>> b(n, std::vector<Real>(6));
+    std::vector<Real> norm(6, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < 6; ++j) {
+            b[i][j] = std::pow(Real(xs[i]), Real(j));
+            norm[j] += b[i][j] * b[i][j];
+        }
+    for (std::size_t j = 0; j < 6; ++j) {
+        norm[j] = std::sqrt(norm[j]);
+        for (std::size_t i = 0; i < n; ++i)
+            b[i][j] /= norm[j];
+    }
+    std::vector<std::vector<Real>> gram(n, std::vector<Real>(n, 0));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t j = 0; j < 6; ++j)
+                gram[i][k] += b[i][j] * b[k][j];
+    const std::vector<Real> z = solve(gram, std::vector<Real>(ys.begin(), ys.end()));
+    std::vector<Real> coefficient(6, 0);
+    for (std::size_t j = 0; j < 6; ++j) {
+        for (std::size_t i = 0; i < n; ++i)
+            coefficient[j] += b[i][j] * z[i];
+        coefficient[j] /= norm[j];
+    }
+    std::vector<Real> values;
+    for (const double x : at) {
+        Real value = 0;
+        for (std::size_t j = 0; j < 6; ++j)
+            value += coefficient[j] * std::pow(Real(x), Real(j));
+        values.push_back(value);
+    }
+    return values;
+}
+
+// The least-squares polynomial of degree 5 for points with at least six distinct
+// x, by the normal equations in t = (x − centre) / half-width, on which they are
+// well conditioned. Returns its values at `at`.
+std::vector<Real> least_squares_reference(
+    const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& at)
+{
+    const auto [low, high] = std::minmax_element(xs.begin(), xs.end());
+    const Real centre = (Real(*low) + Real(*high)) / 2;
+    const Real half = (Real(*high) - Real(*low)) / 2;
+    std::vector<std::vector<Real>> normal(6, std::vector<Real>(6, 0));
+    std::vector<Real> right(6, 0);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const Real t = (Real(xs[i]) - centre) / half;
+        for (std::size_t j = 0; j < 6; ++j) {
+            right[j] += std::pow(t, Real(j)) * Real(ys[i]);
+            for (std::size_t k = 0; k < 6; ++k)
+                normal[j][k] += std::pow(t, Real(j + k));
+        }
+    }
+    const std::vector<Real> a = solve(normal, right);
+    std::vector<Real> values;
+    for (const double x : at) {
+        const Real t = (Real(x) - centre) / half;
+        Real value = 0;
+        for (std::size_t j = 0; j < 6; ++j)
+            value += a[j] * std::pow(t, Real(j));
+        values.push_back(value);
+    }
+    return values;
+}
+
+// Numbers whose powers overflow a double: the curve is drawn, passes where it
+// should and agrees with the long double references.
+TEST(FitBigNumbers, AgreeWithLongDoubleReferences)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> xs;
+        std::vector<double> ys;
+        bool least_squares; // otherwise the minimum-norm curve through the points
+    };
+    std::vector<Case> cases {
+        // The decomposition crashed on x near 1.4e61 and above.
+        { "x near 1e62", { 1e62, 2e62, 3e62 }, { 1, 2, 3 }, false },
+        // x^5 squared overflowed in the reduction of many points: a flat y = 0.
+        { "8 points, x near 1e31", { 1e31, 2e31, 3e31, 4e31, 5e31, 6e31, 7e31, 8e31 }, { 0, 1, 2, 0, 1, 2, 0, 1 },
+            true },
+        { "x near 1e-62", { -1e-62, 2e-62, 3e-62, 5e-62 }, { 3, -1, 4, 1 }, false },
+    };
+    // More than one block of the reduction with y near 1e200: y² overflowed, all
+    // samples came out not-a-number.
+    Case big_y { "600 points, y near 1e200", {}, {}, true };
+    for (int i = 0; i < 600; ++i) {
+        const double x = -3 + i * 0.01;
+        big_y.xs.push_back(x);
+        big_y.ys.push_back(1e200 * (horner({ 0.1, 0, -1, 0.5, 2, -1 }, x) + (i % 3 == 0 ? 1 : -0.5)));
+    }
+    cases.push_back(big_y);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Curve curve;
+        log_of([&] { curve = fit_curve(c.xs, c.ys); });
+        ASSERT_TRUE(curve.drawable());
+        const std::vector<Real> expected = c.least_squares ? least_squares_reference(c.xs, c.ys, curve.xx)
+                                                           : min_norm_reference(c.xs, c.ys, curve.xx);
+        const double y_scale = std::abs(
+            *std::max_element(c.ys.begin(), c.ys.end(), [](double a, double b) { return std::abs(a) < std::abs(b); }));
+        for (std::size_t i = 0; i < curve.xx.size(); ++i)
+            EXPECT_NEAR(curve.yy[i] / y_scale, double(expected[i] / y_scale), 1e-9) << "sample " << i;
+        // The curve as a model: its value at each point and at the samples.
+        if (!c.least_squares) {
+            for (std::size_t i = 0; i < c.xs.size(); ++i)
+                EXPECT_NEAR(curve.model.value_at(c.xs[i]), c.ys[i], 1e-12 * y_scale);
+        }
+        EXPECT_EQ(curve.model.value_at(curve.xx[37]), curve.yy[37]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Scaling x by 2^k and y by 2^m scales the fit exactly: the same scaled
+// coefficients with the exponents moved by k and m, samples times 2^k, values
+// times 2^m and each coefficient of x^j times 2^(m − k·j), wherever the scaled
+// number is a normal double. Before the fit scaled, k of ±200 overflowed x^5.
+TEST(FitScaling, PowersOfTwoScaleTheFitExactly)
+{
+    struct Series {
+        const char* what;
+        std::vector<double> xs;
+        std::vector<double> ys;
+    };
+    std::vector<Series> table {
+        { "line", { 0.75, 3 }, { -2, 5.5 } },
+        { "three points", { 0, 1, 2 }, { 0, 1, 0 } },
+        { "one x", { 1.5, 1.5, 1.5 }, { 1, -2, 4 } },
+        { "eight points", { -3, -1.25, 0, 0.5, 2, 3.75, 5, 6.5 }, { 1, 0, 2, -1, 3, 0.25, 7, -4 } },
+    };
+    Series many { "1300 points", {}, {} };
+    for (int i = 0; i < 1300; ++i) {
+        many.xs.push_back(-4 + i * (10.0 / 1299));
+        many.ys.push_back(std::sin(i * 0.37) + 0.01 * i);
+    }
+    table.push_back(many);
+
+    const auto normal_or_zero = [](double v) { return v == 0 || std::isnormal(v); };
+    for (const Series& s : table) {
+        SCOPED_TRACE(s.what);
+        Curve base;
+        log_of([&] { base = fit_curve(s.xs, s.ys); });
+        ASSERT_TRUE(base.drawable());
+        const std::vector<double> base_coefficients = base.model.coefficients();
+        for (int k = -1000; k <= 1000; k += 117)
+            for (int m = -1000; m <= 1000; m += 117) {
+                SCOPED_TRACE(testing::Message() << "k = " << k << ", m = " << m);
+                std::vector<double> xs;
+                std::vector<double> ys;
+                for (std::size_t i = 0; i < s.xs.size(); ++i) {
+                    xs.push_back(std::ldexp(s.xs[i], k));
+                    ys.push_back(std::ldexp(s.ys[i], m));
+                }
+                Curve curve;
+                log_of([&] { curve = fit_curve(xs, ys); });
+                ASSERT_EQ(curve.model.degree, base.model.degree);
+                ASSERT_EQ(curve.model.scaled, base.model.scaled);
+                ASSERT_EQ(curve.model.x_exponent, base.model.x_exponent + k);
+                ASSERT_EQ(curve.model.y_exponent, base.model.y_exponent + m);
+                ASSERT_TRUE(curve.drawable());
+                for (std::size_t i = 0; i < base.xx.size(); ++i) {
+                    const double x = std::ldexp(base.xx[i], k);
+                    const double y = std::ldexp(base.yy[i], m);
+                    if (normal_or_zero(x)) {
+                        ASSERT_EQ(curve.xx[i], x) << "sample " << i;
+                    }
+                    if (normal_or_zero(y)) {
+                        ASSERT_EQ(curve.yy[i], y) << "sample " << i;
+                    }
+                }
+                const std::vector<double> coefficients = curve.model.coefficients();
+                for (std::size_t j = 0; j < coefficients.size(); ++j) {
+                    const int power = base.model.degree - static_cast<int>(j);
+                    const double expected = std::ldexp(base_coefficients[j], m - k * power);
+                    if (normal_or_zero(expected)) {
+                        ASSERT_EQ(coefficients[j], expected) << "x^" << power;
+                    }
+                }
+            }
+    }
+}
+
+// The model keeps what evaluation needs; the coefficients in typed units are
+// derived and may leave the range of doubles where the curve does not.
+TEST(Polynomial, TypedCoefficientsBeyondDoublesStillEvaluate)
+{
+    const std::vector<double> xs { 1e-63, 2e-63, 3e-63 };
+    const std::vector<double> ys { 1, 2, 3 };
+    PolynomialFit fit;
+    log_of([&] { fit = fit_polynomial(xs, ys, 5); });
+    const std::vector<double> typed = fit.polynomial.coefficients();
+    ASSERT_EQ(typed.size(), 6u);
+    EXPECT_TRUE(std::isinf(typed[0])) << typed[0]; // of x^5: near -3e312
+    EXPECT_TRUE(std::isfinite(typed[5]));
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(fit.polynomial.value_at(xs[i]), ys[i], 1e-12);
+
+    // The line through two points, in typed units.
+    const Curve line = fit_curve(std::vector<double> { 1, 3 }, std::vector<double> { 2, 6 });
+    EXPECT_EQ(line.model.degree, 1);
+    EXPECT_EQ(line.model.coefficients(), (std::vector<double> { 2, 0 }));
+}
+
+// The degree is a parameter: points on a polynomial of each degree give back its
+// coefficients, with full rank.
+TEST(Polynomial, EachDegreeRecoversItsPolynomial)
+{
+    const std::vector<double> quintic { 0.5, -1, 0.25, 2, -3, 4 };
+    for (int degree = 0; degree <= 5; ++degree) {
+        SCOPED_TRACE(degree);
+        const std::vector<double> exact(quintic.end() - degree - 1, quintic.end());
+        std::vector<double> xs;
+        std::vector<double> ys;
+        for (int i = -4; i <= 5; ++i) {
+            xs.push_back(i * 0.6);
+            double y = 0;
+            for (const double c : exact)
+                y = y * xs.back() + c;
+            ys.push_back(y);
+        }
+        const PolynomialFit fit = fit_polynomial(xs, ys, degree);
+        EXPECT_EQ(fit.rank, degree + 1);
+        const std::vector<double> typed = fit.polynomial.coefficients();
+        ASSERT_EQ(typed.size(), exact.size());
+        for (std::size_t j = 0; j < exact.size(); ++j)
+            EXPECT_NEAR(typed[j], exact[j], 1e-9) << j;
+    }
+    EXPECT_THROW(fit_polynomial(std::vector<double> { 1, 2 }, std::vector<double> { 1, 2 }, 6), std::invalid_argument);
+}
+
+} // namespace
