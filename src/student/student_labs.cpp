@@ -4,6 +4,7 @@
 #include "app/guard.h"
 #include "app/layout.h"
 #include "app/main_page.h"
+#include "app/text_wrap.h"
 #include "student/student_test.h"
 
 #include <QListWidget>
@@ -22,6 +23,7 @@ StudentLabs::StudentLabs(App* root)
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
     column.add(listbox);
+    focus_on_raise(this, [this] { return listbox; });
 
     start_button = new QPushButton(u"Начать тест"_s, this);
     start_button->setObjectName(u"start_button"_s);
@@ -34,10 +36,11 @@ StudentLabs::StudentLabs(App* root)
 void StudentLabs::refresh()
 {
     labs = load_questions();
-    listbox->clear();
+    QStringList names;
     for (const Lab& lab : labs)
         if (!lab.questions.empty())
-            listbox->addItem(QString::fromStdString(lab.name));
+            names << QString::fromStdString(lab.name);
+    fill_wrapped_rows(listbox, names);
 }
 
 void StudentLabs::start()

@@ -5,15 +5,18 @@
 #include "app/guard.h"
 #include "app/layout.h"
 #include "app/main_page.h"
+#include "app/text_wrap.h"
 #include "storage/picture.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -31,8 +34,23 @@ DrawEngine seeded_from_system()
     return DrawEngine(seed);
 }
 
-// A button treats "&" as the mark of a shortcut letter; an option is shown as stored.
-QString button_text(const std::string& text) { return QString::fromStdString(text).replace(u'&', u"&&"_s); }
+constexpr int TEXT_WIDTH = 800;
+
+// Up to this length a question is a label with its lines centred; a longer one is
+// shown in a text view of its own with a scroll bar, which lays out only what is
+// in view (a label lays out the whole text each time it is measured: seconds for
+// a few megabytes).
+constexpr qsizetype LABEL_TEXT_LENGTH = 10'000;
+
+// A button treats "&" as the mark of a shortcut letter; an option is shown as
+// stored, broken into lines that fit beside the button's circle.
+QString option_text(const std::string& text, const QRadioButton* option)
+{
+    const QStyle* style = option->style();
+    const int beside = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option)
+        + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
+    return wrap_anywhere(QString::fromStdString(text), option->font(), TEXT_WIDTH - beside).replace(u'&', u"&&"_s);
+}
 
 } // namespace
 
@@ -55,11 +73,19 @@ StudentTest::StudentTest(App* root)
     q->setObjectName(u"q"_s);
     q->setTextFormat(Qt::PlainText);
     q->setWordWrap(true);
-    q->setFixedWidth(800);
+    q->setFixedWidth(TEXT_WIDTH);
     q->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // In a row, so that the layout asks for its height at its own width of 800
     // (an aligned item would be asked at the full width of the page).
     column.add_row({ q }, 20, 20);
+
+    q_view = new QPlainTextEdit(contents);
+    q_view->setObjectName(u"q_view"_s);
+    q_view->setReadOnly(true);
+    q_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    q_view->setFixedSize(TEXT_WIDTH, 15 * q_view->fontMetrics().lineSpacing());
+    q_view->setVisible(false);
+    column.add(q_view, 0, 20);
 
     img = new QLabel(contents);
     img->setObjectName(u"img"_s);
@@ -83,6 +109,16 @@ StudentTest::StudentTest(App* root)
     column.finish();
 
     scroll->setWidget(contents);
+    focus_on_raise(this, [this] { return start_widget(); });
+}
+
+QWidget* StudentTest::start_widget() const
+{
+    // The first option, not yet chosen; without options the text itself, so that
+    // the keys scroll it and Space submits nothing.
+    if (QAbstractButton* first = var->button(0))
+        return first;
+    return scroll;
 }
 
 void StudentTest::start(const std::vector<Question>& all)
@@ -99,22 +135,38 @@ void StudentTest::start(const std::vector<Question>& all)
 void StudentTest::show()
 {
     const Question& question = questions.at(i);
-    q->setText(QString::fromStdString(question.question));
+    const QString text = QString::fromStdString(question.question);
+    const bool in_label = text.size() <= LABEL_TEXT_LENGTH;
+    // Both are cleared first: neither keeps a megabyte of the last question.
+    q->clear();
+    q_view->clear();
+    if (in_label)
+        q->setText(wrap_anywhere(text, q->font(), q->contentsRect().width() - 2));
+    else
+        q_view->setPlainText(text);
+    q->setVisible(in_label);
+    q_view->setVisible(!in_label);
 
     // New buttons start unchecked, so no choice carries over from the last question.
     for (QAbstractButton* option : var->buttons())
         delete option;
     for (std::size_t j = 0; j < question.answers.size(); ++j) {
-        auto* option = new QRadioButton(button_text(question.answers[j]), answers_frame);
+        auto* option = new QRadioButton(answers_frame);
+        option->setText(option_text(question.answers[j], option));
         option->setObjectName(u"option_%1"_s.arg(j));
         var->addButton(option, static_cast<int>(j));
         answers_frame->layout()->addWidget(option);
         answers_frame->layout()->setAlignment(option, Qt::AlignLeft);
+        // At once, not at the layout's next turn, so that it can take focus below.
+        option->show();
     }
 
     img->clear();
     img->setVisible(false);
     scroll->verticalScrollBar()->setValue(0);
+    // After "Ответить" the page stays raised: the next question starts at its first option.
+    if (isVisible())
+        start_widget()->setFocus(Qt::OtherFocusReason);
 
     if (!question.image || question.image->empty())
         return;

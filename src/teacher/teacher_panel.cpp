@@ -5,6 +5,7 @@
 #include "app/guard.h"
 #include "app/layout.h"
 #include "app/main_page.h"
+#include "app/text_wrap.h"
 #include "teacher/lab_questions.h"
 #include "teacher/selection.h"
 
@@ -24,6 +25,7 @@ TeacherPanel::TeacherPanel(App* root)
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
     column.add(listbox);
+    focus_on_raise(this, [this] { return listbox; });
 
     auto button = [this](const QString& text, const QString& name, void (TeacherPanel::*command)()) {
         auto* push = new QPushButton(text, this);
@@ -51,9 +53,10 @@ void TeacherPanel::refresh()
 
 void TeacherPanel::redraw()
 {
-    listbox->clear();
+    QStringList names;
     for (const auto& lab : labs)
-        listbox->addItem(QString::fromStdString(lab->name));
+        names << QString::fromStdString(lab->name);
+    fill_wrapped_rows(listbox, names);
 }
 
 Bank TeacherPanel::bank() const
