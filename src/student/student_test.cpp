@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -41,6 +42,36 @@ constexpr int TEXT_WIDTH = 800;
 // in view (a label lays out the whole text each time it is measured: seconds for
 // a few megabytes).
 constexpr qsizetype LABEL_TEXT_LENGTH = 10'000;
+
+// The text view lays out a paragraph whole whenever it is measured, which takes
+// seconds for a paragraph of a megabyte; so a long text goes in as paragraphs of at
+// most this many characters, each ended at its last space where it has one.
+constexpr qsizetype VIEW_PARAGRAPH_LENGTH = 2000;
+
+QString in_short_paragraphs(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / VIEW_PARAGRAPH_LENGTH + 1);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = std::min(start + VIEW_PARAGRAPH_LENGTH, text.size());
+        // Searched within this paragraph only: a search through the rest of the text
+        // for every paragraph takes minutes on a text of many megabytes.
+        const qsizetype newline = QStringView(text).mid(start, end - start).indexOf(u'\n');
+        if (newline >= 0) {
+            end = start + newline + 1;
+        } else if (end < text.size()) {
+            const qsizetype space = QStringView(text).mid(start, end - start).lastIndexOf(u' ');
+            if (space > 0)
+                end = start + space + 1;
+        }
+        out += QStringView(text).mid(start, end - start);
+        if (end < text.size() && !out.endsWith(u'\n'))
+            out += u'\n';
+        start = end;
+    }
+    return out;
+}
 
 // A button treats "&" as the mark of a shortcut letter; an option is shown as
 // stored, broken into lines that fit beside the button's circle.
@@ -143,7 +174,7 @@ void StudentTest::show()
     if (in_label)
         q->setText(wrap_anywhere(text, q->font(), q->contentsRect().width() - 2));
     else
-        q_view->setPlainText(text);
+        q_view->setPlainText(in_short_paragraphs(text));
     q->setVisible(in_label);
     q_view->setVisible(!in_label);
 

@@ -262,7 +262,8 @@ private slots:
         auto* view = page()->findChild<QPlainTextEdit*>(u"q_view"_s);
         QVERIFY(!view->isHidden());
         QVERIFY(q()->isHidden());
-        QCOMPARE(view->toPlainText(), QString::fromStdString(text));
+        // Shown in short paragraphs, so that it is laid out quickly; nothing left out.
+        QCOMPARE(view->toPlainText().remove(u'\n'), QString::fromStdString(text));
         QVERIFY(view->isReadOnly());
         QCOMPARE(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
