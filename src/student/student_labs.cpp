@@ -4,6 +4,7 @@
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/text_wrap.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +22,7 @@ StudentLabs::StudentLabs(Navigator* root)
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
     column.add(listbox);
+    focus_on_raise(this, [this] { return listbox; });
 
     start_button = new QPushButton(u"Начать тест"_s, this);
     start_button->setObjectName(u"start_button"_s);
@@ -33,10 +35,11 @@ StudentLabs::StudentLabs(Navigator* root)
 void StudentLabs::refresh()
 {
     labs = load_questions();
-    listbox->clear();
+    QStringList names;
     for (const Lab& lab : labs)
         if (!lab.questions.empty())
-            listbox->addItem(QString::fromStdString(lab.name));
+            names << QString::fromStdString(lab.name);
+    fill_wrapped_rows(listbox, names);
 }
 
 void StudentLabs::start()

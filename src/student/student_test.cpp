@@ -6,16 +6,20 @@
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/text_wrap.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -23,9 +27,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The question text wraps at this width in pixels; the picture below it is scaled
-// to fit a square of PICTURE_BOUND pixels, like the editor's preview.
-constexpr int QUESTION_WIDTH = 800;
+// The question text and the options wrap at this width in pixels; the picture
+// below them is scaled to fit a square of PICTURE_BOUND pixels, like the editor's
+// preview.
+constexpr int TEXT_WIDTH = 800;
 constexpr int PICTURE_BOUND = 300;
 
 DrawEngine seeded_from_system()
@@ -35,8 +40,51 @@ DrawEngine seeded_from_system()
     return DrawEngine(seed);
 }
 
-// A button treats "&" as the mark of a shortcut letter; an option is shown as stored.
-QString button_text(const std::string& text) { return QString::fromStdString(text).replace(u'&', u"&&"_s); }
+// Up to this length a question is a label with its lines centred; a longer one is
+// shown in a text view of its own with a scroll bar, which lays out only what is
+// in view (a label lays out the whole text each time it is measured: seconds for
+// a few megabytes).
+constexpr qsizetype LABEL_TEXT_LENGTH = 10'000;
+
+// The text view lays out a paragraph whole whenever it is measured, which takes
+// seconds for a paragraph of a megabyte; so a long text goes in as paragraphs of at
+// most this many characters, each ended at its last space where it has one.
+constexpr qsizetype VIEW_PARAGRAPH_LENGTH = 2000;
+
+QString in_short_paragraphs(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / VIEW_PARAGRAPH_LENGTH + 1);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = std::min(start + VIEW_PARAGRAPH_LENGTH, text.size());
+        // Searched within this paragraph only: a search through the rest of the text
+        // for every paragraph takes minutes on a text of many megabytes.
+        const qsizetype newline = QStringView(text).mid(start, end - start).indexOf(u'\n');
+        if (newline >= 0) {
+            end = start + newline + 1;
+        } else if (end < text.size()) {
+            const qsizetype space = QStringView(text).mid(start, end - start).lastIndexOf(u' ');
+            if (space > 0)
+                end = start + space + 1;
+        }
+        out += QStringView(text).mid(start, end - start);
+        if (end < text.size() && !out.endsWith(u'\n'))
+            out += u'\n';
+        start = end;
+    }
+    return out;
+}
+
+// A button treats "&" as the mark of a shortcut letter; an option is shown as
+// stored, broken into lines that fit beside the button's circle.
+QString option_text(const std::string& text, const QRadioButton* option)
+{
+    const QStyle* style = option->style();
+    const int beside = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option)
+        + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
+    return wrap_anywhere(QString::fromStdString(text), option->font(), TEXT_WIDTH - beside).replace(u'&', u"&&"_s);
+}
 
 } // namespace
 
@@ -59,11 +107,19 @@ StudentTest::StudentTest(Navigator* root)
     q->setObjectName(u"q"_s);
     q->setTextFormat(Qt::PlainText);
     q->setWordWrap(true);
-    q->setFixedWidth(QUESTION_WIDTH);
+    q->setFixedWidth(TEXT_WIDTH);
     q->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // In a row, so that the layout asks for its height at its own width
     // (an aligned item would be asked at the full width of the page).
     column.add_row({ q }, 20, 20);
+
+    q_view = new QPlainTextEdit(contents);
+    q_view->setObjectName(u"q_view"_s);
+    q_view->setReadOnly(true);
+    q_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    q_view->setFixedSize(TEXT_WIDTH, 15 * q_view->fontMetrics().lineSpacing());
+    q_view->setVisible(false);
+    column.add(q_view, 0, 20);
 
     img = new QLabel(contents);
     img->setObjectName(u"img"_s);
@@ -87,6 +143,16 @@ StudentTest::StudentTest(Navigator* root)
     column.finish();
 
     scroll->setWidget(contents);
+    focus_on_raise(this, [this] { return start_widget(); });
+}
+
+QWidget* StudentTest::start_widget() const
+{
+    // The first option, not yet chosen; without options the text itself, so that
+    // the keys scroll it and Space submits nothing.
+    if (QAbstractButton* first = var->button(0))
+        return first;
+    return scroll;
 }
 
 void StudentTest::start(const std::vector<Question>& all)
@@ -103,22 +169,38 @@ void StudentTest::start(const std::vector<Question>& all)
 void StudentTest::show()
 {
     const Question& question = questions.at(i);
-    q->setText(QString::fromStdString(question.question));
+    const QString text = QString::fromStdString(question.question);
+    const bool in_label = text.size() <= LABEL_TEXT_LENGTH;
+    // Both are cleared first: neither keeps a megabyte of the last question.
+    q->clear();
+    q_view->clear();
+    if (in_label)
+        q->setText(wrap_anywhere(text, q->font(), q->contentsRect().width() - 2));
+    else
+        q_view->setPlainText(in_short_paragraphs(text));
+    q->setVisible(in_label);
+    q_view->setVisible(!in_label);
 
     // New buttons start unchecked, so no choice carries over from the last question.
     for (QAbstractButton* option : var->buttons())
         delete option;
     for (std::size_t j = 0; j < question.answers.size(); ++j) {
-        auto* option = new QRadioButton(button_text(question.answers[j]), answers_frame);
+        auto* option = new QRadioButton(answers_frame);
+        option->setText(option_text(question.answers[j], option));
         option->setObjectName(u"option_%1"_s.arg(j));
         var->addButton(option, static_cast<int>(j));
         answers_frame->layout()->addWidget(option);
         answers_frame->layout()->setAlignment(option, Qt::AlignLeft);
+        // At once, not at the layout's next turn, so that it can take focus below.
+        option->show();
     }
 
     img->clear();
     img->setVisible(false);
     scroll->verticalScrollBar()->setValue(0);
+    // After "Ответить" the page stays raised: the next question starts at its first option.
+    if (isVisible())
+        start_widget()->setFocus(Qt::OtherFocusReason);
 
     if (!question.image || question.image->empty())
         return;

@@ -11,6 +11,7 @@
 class Navigator;
 class QButtonGroup;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 
@@ -39,10 +40,14 @@ public:
 
 private:
     void finish();
+    // Where keyboard focus goes when a question comes on screen.
+    QWidget* start_widget() const;
 
     Navigator* root;
     QScrollArea* scroll;
     QLabel* q;
+    // The question's text when it is too long for the label q (q is then hidden).
+    QPlainTextEdit* q_view;
     QLabel* img;
     QWidget* answers_frame;
     // The radio buttons of the question on screen, each with its option position

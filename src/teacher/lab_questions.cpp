@@ -7,6 +7,7 @@
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/text_wrap.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +25,7 @@ LabQuestions::LabQuestions(Navigator* root)
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
     column.add(listbox);
+    focus_on_raise(this, [this] { return listbox; });
 
     auto button = [this](const QString& text, const QString& name, void (LabQuestions::*command)()) {
         auto* push = new QPushButton(text, this);
@@ -47,9 +49,10 @@ void LabQuestions::open_lab(int index, std::shared_ptr<Lab> lab)
 
 void LabQuestions::refresh()
 {
-    listbox->clear();
+    QStringList texts;
     for (const Question& question : lab->questions)
-        listbox->addItem(QString::fromStdString(question.question));
+        texts << QString::fromStdString(question.question);
+    fill_wrapped_rows(listbox, texts);
 }
 
 void LabQuestions::add_q()

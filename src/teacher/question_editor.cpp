@@ -19,13 +19,26 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr int PREVIEW_BOUND = 220;
+
+// An entry that shows stored text must show all of it: a QLineEdit keeps only
+// 32 767 characters unless told otherwise, and would cut a longer question silently.
+QLineEdit* holds_any_length(QLineEdit* entry)
+{
+    entry->setMaxLength(std::numeric_limits<int>::max());
+    return entry;
+}
+
+QString field_length_text(qsizetype length) { return QLocale(QLocale::Russian).toString(length); }
 
 } // namespace
 
@@ -45,10 +58,11 @@ QuestionEditor::QuestionEditor(Navigator* root)
     PageColumn column(form);
 
     column.add(new QLabel(u"Вопрос"_s, form));
-    q_entry = new QLineEdit(form);
+    q_entry = holds_any_length(new QLineEdit(form));
     q_entry->setObjectName(u"q_entry"_s);
     set_width_chars(q_entry, 100);
     column.add(q_entry);
+    focus_on_raise(this, [this] { return q_entry; });
 
     answers_frame = new QWidget(form);
     answers_frame->setObjectName(u"answers_frame"_s);
@@ -67,13 +81,13 @@ QuestionEditor::QuestionEditor(Navigator* root)
     connect(add, &QPushButton::clicked, this, guard(this, [this] { add_answer(); }));
 
     column.add(new QLabel(u"Правильный ответ"_s, form));
-    correct_entry = new QLineEdit(form);
+    correct_entry = holds_any_length(new QLineEdit(form));
     correct_entry->setObjectName(u"correct_entry"_s);
     set_width_chars(correct_entry, 20);
     column.add(correct_entry);
 
     column.add(new QLabel(u"Баллы"_s, form));
-    points_entry = new QLineEdit(form);
+    points_entry = holds_any_length(new QLineEdit(form));
     points_entry->setObjectName(u"points_entry"_s);
     set_width_chars(points_entry, 20);
     column.add(points_entry);
@@ -140,7 +154,8 @@ void QuestionEditor::add_answer(const QString& text)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    auto* entry = new QLineEdit(text, row);
+    auto* entry = holds_any_length(new QLineEdit(row));
+    entry->setText(text);
     set_width_chars(entry, 60);
     auto* remove = new QPushButton(u"❌"_s, row);
     remove->setObjectName(u"remove_answer"_s);
@@ -181,15 +196,39 @@ void QuestionEditor::set_image()
     image_base64 = std::move(picture);
 }
 
+void QuestionEditor::check_length(const QString& text, const QString& field) const
+{
+    if (text.size() <= MAX_TEXT_LENGTH)
+        return;
+    // A text that came from the bank as it stands is kept whatever its length:
+    // saving a question unchanged never loses or refuses what it held.
+    if (edit_index) {
+        const Question& stored = parent->lab->questions.at(static_cast<std::size_t>(*edit_index));
+        const std::string typed = text.toStdString();
+        if (typed == stored.question
+            || std::find(stored.answers.begin(), stored.answers.end(), typed) != stored.answers.end())
+            return;
+    }
+    throw AppError("the text of \"" + field.toStdString() + "\" is too long: " + std::to_string(text.size()),
+        u"Текст в поле «%1» слишком длинный: %2 знаков, а можно не больше %3. Вопрос не сохранён."_s.arg(
+            field, field_length_text(text.size()), field_length_text(MAX_TEXT_LENGTH)));
+}
+
 void QuestionEditor::save()
 {
     const auto correct = text_to_index(correct_entry->text());
     if (!correct)
         throw AppError(
-            "the number of the correct option is not a whole number: \"" + correct_entry->text().toStdString() + '"');
+            "the number of the correct option is not a whole number: \"" + correct_entry->text().toStdString() + '"',
+            u"В поле «Правильный ответ» должно быть целое число: номер правильного ответа, считая с 1. "
+            u"Вопрос не сохранён."_s);
     const auto points = read_whole_integer(points_entry->text());
     if (!points)
-        throw AppError("the points are not a whole number: \"" + points_entry->text().toStdString() + '"');
+        throw AppError("the points are not a whole number: \"" + points_entry->text().toStdString() + '"',
+            u"В поле «Баллы» должно быть целое число. Вопрос не сохранён."_s);
+    check_length(q_entry->text(), u"Вопрос"_s);
+    for (std::size_t j = 0; j < answers.size(); ++j)
+        check_length(answers[j]->text(), u"Ответ %1"_s.arg(j + 1));
 
     Question question;
     question.question = q_entry->text().toStdString();

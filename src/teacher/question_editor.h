@@ -43,11 +43,17 @@ public:
     // file cannot be read or is no picture; nothing changes then.
     void set_image();
 
-    // The command of "Сохранить". Throws AppError when "Правильный ответ" or
-    // "Баллы" does not read as a whole number (nothing changes), or when the bank
-    // cannot be stored (the question is taken back out of the open test and the
-    // form keeps its input; the error carries a text for the teacher).
+    // The command of "Сохранить". Throws AppError, with a text for the teacher
+    // naming the field, when "Правильный ответ" or "Баллы" does not read as a whole
+    // number or a newly typed text is longer than MAX_TEXT_LENGTH (nothing changes
+    // then), or when the bank cannot be stored (the question is taken back out of
+    // the open test and the form keeps its input).
     void save();
+
+    // The longest question or option text that the editor stores when typed. A
+    // longer one is no question a pupil could read, and would only slow down the
+    // pages that show it.
+    static constexpr qsizetype MAX_TEXT_LENGTH = 100'000;
 
     Navigator* root;
     QLineEdit* q_entry;
@@ -63,6 +69,8 @@ public:
 
 private:
     void remove_answer(QWidget* row, QLineEdit* entry);
+    // Throws AppError naming `field` when `text` is too long to store.
+    void check_length(const QString& text, const QString& field) const;
     // Shows the picture text scaled to fit 220 × 220; throws AppError when it does not decode.
     void show_preview(const std::string& picture);
 };

@@ -26,6 +26,7 @@ TeacherLogin::TeacherLogin(Navigator* root)
     login->setObjectName(u"login"_s);
     set_width_chars(login, 20);
     column.add(login);
+    focus_on_raise(this, [this] { return login; });
 
     column.add(new QLabel(u"Пароль"_s, this));
     password = new QLineEdit(this);

@@ -6,6 +6,7 @@
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/text_wrap.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -23,6 +24,7 @@ TeacherPanel::TeacherPanel(Navigator* root)
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
     column.add(listbox);
+    focus_on_raise(this, [this] { return listbox; });
 
     auto button = [this](const QString& text, const QString& name, void (TeacherPanel::*command)()) {
         auto* push = new QPushButton(text, this);
@@ -50,9 +52,10 @@ void TeacherPanel::refresh()
 
 void TeacherPanel::redraw()
 {
-    listbox->clear();
+    QStringList names;
     for (const auto& lab : labs)
-        listbox->addItem(QString::fromStdString(lab->name));
+        names << QString::fromStdString(lab->name);
+    fill_wrapped_rows(listbox, names);
 }
 
 Bank TeacherPanel::bank() const

@@ -2,6 +2,7 @@
 
 #include "ui/navigator.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,6 +77,7 @@ int button_width(QPushButton* button, int content)
 
 void set_width_chars(QPushButton* button, int chars)
 {
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFixedWidth(button_width(button, chars_width(button, chars)));
 }
 
@@ -83,6 +85,7 @@ void fit_to_text(QPushButton* button)
 {
     // A little room on either side of the text, as the toolkit's own buttons have.
     const int room = button->fontMetrics().horizontalAdvance(u' ');
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFixedWidth(button_width(button, button->fontMetrics().horizontalAdvance(button->text()) + 2 * room));
 }
 
@@ -121,6 +124,36 @@ QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root)
 {
     return make_back_button(column, page, [root] { root->show_home(); });
 }
+
+namespace {
+
+class FocusOnRaise : public QObject {
+public:
+    FocusOnRaise(QWidget* page, std::function<QWidget*()> start)
+        : QObject(page)
+        , start_(std::move(start))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A spontaneous show is the window coming back from being minimised: the
+        // person's focus stays where it was.
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            if (QWidget* widget = start_())
+                widget->setFocus(Qt::OtherFocusReason);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QWidget*()> start_;
+};
+
+} // namespace
+
+void focus_on_raise(QWidget* page, std::function<QWidget*()> start) { new FocusOnRaise(page, std::move(start)); }
 
 ScrolledPart add_scrolled_part(PageColumn& column, QWidget* page)
 {

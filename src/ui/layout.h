@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 
+#include <functional>
 #include <initializer_list>
 #include <typeindex>
 
@@ -46,6 +47,9 @@ private:
 int chars_width(const QWidget* widget, int chars);
 
 // Entries and push buttons `chars` characters wide; a push button sized to its text.
+// Every push button of the program is sized by one of these, and they also make it
+// take keyboard focus only by Tab, never from a mouse click: a click leaves focus
+// where it was, so a following Space cannot press the same button a second time.
 void set_width_chars(QLineEdit* entry, int chars);
 void set_width_chars(QPushButton* button, int chars);
 void fit_to_text(QPushButton* button);
@@ -58,6 +62,10 @@ void set_list_size(QListWidget* list, int chars, int lines);
 // widget; pressing it only raises `target`, or without one the mode-choice page.
 QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root, std::type_index target);
 QPushButton* add_back_button(PageColumn& column, QWidget* page, Navigator* root);
+
+// Each time `page` is raised, keyboard focus goes to the widget `start` names (the
+// one a person begins with), not to the back button; nullptr leaves it as it is.
+void focus_on_raise(QWidget* page, std::function<QWidget*()> start);
 
 // The part of a page below its back button that scrolls vertically when it is
 // taller than the window. `contents` is built inside the page, so that it measures

@@ -150,6 +150,46 @@ private slots:
         QCOMPARE(app->current_page(), app->frames.at(target));
     }
 
+    // A mouse click leaves keyboard focus where it was, so Space never presses a
+    // button a second time; Tab still reaches every button.
+    void buttons_take_focus_by_tab_only()
+    {
+        app->frame<QuestionEditor>()->add_answer(); // the option rows bring buttons of their own
+        for (const auto& [kind, page] : app->frames)
+            for (QPushButton* b : page->findChildren<QPushButton*>())
+                QVERIFY2(b->focusPolicy() == Qt::TabFocus, qPrintable(b->objectName()));
+    }
+
+    void raised_page_puts_focus_where_a_person_starts_data()
+    {
+        QTest::addColumn<std::type_index>("page");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("TeacherLogin") << std::type_index(typeid(TeacherLogin)) << u"login"_s;
+        QTest::newRow("TeacherPanel") << std::type_index(typeid(TeacherPanel)) << u"listbox"_s;
+        QTest::newRow("LabQuestions") << std::type_index(typeid(LabQuestions)) << u"listbox"_s;
+        QTest::newRow("QuestionEditor") << std::type_index(typeid(QuestionEditor)) << u"q_entry"_s;
+        QTest::newRow("StudentLabs") << std::type_index(typeid(StudentLabs)) << u"listbox"_s;
+    }
+
+    void raised_page_puts_focus_where_a_person_starts()
+    {
+        QFETCH(std::type_index, page);
+        QFETCH(QString, start);
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        // Focus on a button of the page left behind, as after pressing it by Tab and Space.
+        button(app->frame<MainPage>(), u"graphs"_s)->setFocus();
+        app->show(page);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), start);
+        QVERIFY(app->frames.at(page)->isAncestorOf(focused));
+        // Back and raised again: the same place, not the back button.
+        button(app->frames.at(page), u"back"_s)->setFocus();
+        app->show<MainPage>();
+        app->show(page);
+        QCOMPARE(QApplication::focusWidget()->objectName(), start);
+    }
+
     void login_page_keeps_its_text_between_visits()
     {
         QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
+#include "ui/text_wrap.h"
 #include "fixtures.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
@@ -145,6 +146,31 @@ private slots:
 
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         QCOMPARE(row_texts(), QStringList { u"A"_s });
+    }
+
+    // A name without spaces wider than the list is broken anywhere, every character
+    // in view; a name too long to be read in a row is cut with "…".
+    void long_names_wrap_within_the_row()
+    {
+        const std::string wide(400, 'W');
+        const std::string huge(5000, 'x');
+        save_questions({ make_lab(wide, { one("1") }), make_lab(huge, { one("2") }) });
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        enter();
+        auto* list = app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s);
+        QCOMPARE(list->count(), 2);
+
+        const int room = list->viewport()->width();
+        const QStringList lines = list->item(0)->text().split(u'\n');
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(QString()), QString::fromStdString(wide));
+        for (const QString& line : lines)
+            QVERIFY2(list->fontMetrics().horizontalAdvance(line) < room, qPrintable(line));
+        QVERIFY(list->visualItemRect(list->item(0)).height() >= lines.size() * list->fontMetrics().height());
+
+        const QString cut = list->item(1)->text().remove(u'\n');
+        QCOMPARE(cut, QString(ROW_TEXT_LENGTH, u'x') + u"…"_s);
     }
 
 private:

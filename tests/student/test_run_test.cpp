@@ -12,10 +12,12 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -225,7 +227,87 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
+    // A word wider than the line is broken anywhere, in the question and in the
+    // options, so that no character is cut off at the edge.
+    void long_words_wrap_anywhere()
+    {
+        std::string sum;
+        for (int n = 1000; n < 1040; ++n)
+            sum += std::to_string(n) + (n < 1039 ? "+" : "=?");
+        const std::string option(300, 'W');
+        begin({ make_question(sum, { option, "x" }, 0, 1) });
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+
+        const auto check_lines
+            = [](const QString& shown, const std::string& text, const QFontMetrics& metrics, int width) {
+                  const QStringList lines = shown.split(u'\n');
+                  QVERIFY2(lines.size() > 1, qPrintable(shown));
+                  QCOMPARE(lines.join(QString()), QString::fromStdString(text));
+                  for (const QString& line : lines)
+                      QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+              };
+        check_lines(q()->text(), sum, q()->fontMetrics(), q()->width());
+        QAbstractButton* first = var()->button(0);
+        check_lines(first->text(), option, first->fontMetrics(), 800);
+        QVERIFY(first->width() <= 800);
+        QVERIFY(first->geometry().right() < page()->width());
+    }
+
+    // A question too long for a label is shown whole in a text view of its own.
+    void very_long_question_gets_a_text_view()
+    {
+        const std::string text = std::string(30'000, 'a') + " " + std::string(30'000, 'b');
+        begin({ make_question(text, { "x" }, 0, 1) });
+        auto* view = page()->findChild<QPlainTextEdit*>(u"q_view"_s);
+        QVERIFY(!view->isHidden());
+        QVERIFY(q()->isHidden());
+        // Shown in short paragraphs, so that it is laid out quickly; nothing left out.
+        QCOMPARE(view->toPlainText().remove(u'\n'), QString::fromStdString(text));
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    // Space acts on what has keyboard focus. Focus starts on the first option, so
+    // Space chooses it: it neither abandons the run through the back button nor
+    // submits the next question through "Ответить" clicked a moment before.
+    void space_never_abandons_a_run_nor_skips_a_question()
+    {
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        save_questions(
+            { make_lab("Тест", { make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 0, 1) }) });
+        QTest::mouseClick(app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s), Qt::LeftButton);
+        app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s)->setCurrentRow(0);
+        QTest::mouseClick(app->frame<StudentLabs>()->findChild<QPushButton*>(u"start_button"_s), Qt::LeftButton);
+        QCOMPARE(app->current_page(), page());
+
+        press_space();
+        QCOMPARE(app->current_page(), page());
+        QCOMPARE(var()->checkedId(), 0);
+
+        const QString first = q()->text();
+        QTest::mouseClick(var()->button(1), Qt::LeftButton);
+        QTest::mouseClick(page()->findChild<QPushButton*>(u"answer_button"_s), Qt::LeftButton);
+        QVERIFY(q()->text() != first);
+        press_space();
+        QCOMPARE(app->current_page(), page());
+        QCOMPARE(var()->checkedId(), 0);
+        QVERIFY(answers->calls.empty());
+
+        QTest::mouseClick(page()->findChild<QPushButton*>(u"answer_button"_s), Qt::LeftButton);
+        QCOMPARE(answers->of_kind(u"information"_s).at(0).text, u"50.0%\nОценка: 2"_s);
+    }
+
 private:
+    // A key press as the keyboard delivers it: to the widget with focus.
+    void press_space()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Space);
+    }
+
     // Writes a bank of one test and starts it from the student's list.
     void begin(const Questions& questions)
     {

@@ -4,6 +4,7 @@
 #include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
+#include "teacher/integer_text.h"
 #include "teacher/lab_questions.h"
 #include "teacher/question_editor.h"
 #include "teacher/teacher_panel.h"
@@ -138,8 +139,8 @@ private slots:
         editor->points_entry->setText(points);
         click(editor, u"save"_s);
 
-        QVERIFY(answers->calls.empty());
         if (stored) {
+            QVERIFY(answers->calls.empty());
             QCOMPARE(app->current_page(), list);
             const Question saved = load_questions()[0].questions[0];
             QCOMPARE(saved.correct, stored_correct);
@@ -147,7 +148,12 @@ private slots:
             QCOMPARE(list->lab->questions[0], saved);
             return;
         }
-        // Nothing changed, and the form keeps all its input.
+        // The teacher is told which field is wrong; nothing changed, and the form
+        // keeps all its input.
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        const QString field = text_to_index(correct) ? u"«Баллы»"_s : u"«Правильный ответ»"_s;
+        QVERIFY2(errors[0].text.contains(field), qPrintable(errors[0].text));
         QCOMPARE(app->current_page(), editor);
         QCOMPARE(load_questions(), fixture_bank());
         QCOMPARE(list->lab->questions, fixture_bank()[0].questions);
@@ -155,6 +161,61 @@ private slots:
         QCOMPARE(editor->points_entry->text(), points);
         QCOMPARE(editor->q_entry->text(), u"Что такое свет?"_s);
         QCOMPARE(editor->answers.size(), 3u);
+    }
+
+    // No entry cuts a stored text (a QLineEdit keeps 32 767 characters unless told
+    // otherwise): opened and saved unchanged, the question keeps every byte.
+    void long_texts_are_kept_whole()
+    {
+        Bank bank = fixture_bank();
+        Question& long_one = bank[0].questions[0];
+        long_one.question = std::string(40'000, 'x') + "?";
+        long_one.answers[1] = std::string(20'000, 'y') + std::string(20'000, 'z');
+        // Beyond what the editor lets a teacher type, but it came from the bank.
+        long_one.answers[2] = std::string(QuestionEditor::MAX_TEXT_LENGTH + 10, 'w');
+        open_test(bank);
+        edit(0);
+        QCOMPARE(editor->q_entry->text().size(), 40'001);
+        click(editor, u"save"_s);
+
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(app->current_page(), list);
+        QCOMPARE(load_questions(), bank);
+    }
+
+    // A text too long to be a question is refused with the field and the limit named.
+    void absurdly_long_typed_text_is_refused_data()
+    {
+        QTest::addColumn<int>("option"); // -1: the question's own text
+        QTest::addColumn<QString>("field");
+        QTest::newRow("question") << -1 << u"«Вопрос»"_s;
+        QTest::newRow("second option") << 1 << u"«Ответ 2»"_s;
+    }
+
+    void absurdly_long_typed_text_is_refused()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, field);
+        open_test();
+        edit(0);
+        QLineEdit* entry = option < 0 ? editor->q_entry : editor->answers[std::size_t(option)];
+        const QString too_long(QuestionEditor::MAX_TEXT_LENGTH + 1, u'я');
+        entry->setText(too_long);
+        click(editor, u"save"_s);
+
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        QVERIFY2(errors[0].text.contains(field), qPrintable(errors[0].text));
+        QVERIFY2(errors[0].text.contains(u"100 000"_s) || errors[0].text.contains(u"100\u00a0000"_s),
+            qPrintable(errors[0].text));
+        QCOMPARE(app->current_page(), editor);
+        QCOMPARE(entry->text(), too_long);
+        QCOMPARE(load_questions(), fixture_bank());
+
+        // The limit itself is allowed.
+        entry->setText(QString(QuestionEditor::MAX_TEXT_LENGTH, u'я'));
+        click(editor, u"save"_s);
+        QCOMPARE(app->current_page(), list);
     }
 
     void new_question_goes_to_the_end()

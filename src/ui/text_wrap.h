@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFont;
+class QListWidget;
+
+// Long texts shown in labels, option buttons and list rows: a word wider than the
+// line is broken wherever it must be, so that every character can be seen.
+
+// `text` broken into lines of at most `width` pixels in `font`: at a space where
+// one fits, anywhere in a word wider than the line. The lines are joined by '\n'
+// (line breaks of the text itself are kept), so the result is the text with line
+// breaks added and nothing taken away.
+QString wrap_anywhere(const QString& text, const QFont& font, int width);
+
+// The longest part of a text that a list row shows; a longer text is cut there and
+// ends in "…". A row is for finding a text, not reading it whole, and a list of
+// a few megabyte-long rows would take seconds to draw.
+inline constexpr qsizetype ROW_TEXT_LENGTH = 1000;
+
+// Fills `list` with one row per text, each wrapped to the list's width (and cut at
+// ROW_TEXT_LENGTH characters), so rows may be several lines high.
+void fill_wrapped_rows(QListWidget* list, const QStringList& texts);
