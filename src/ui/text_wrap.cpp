@@ -1,5 +1,3 @@
-#include "ui/text_wrap.h"
-
 #include <QFont>
 #include <QListWidget>
 #include <QStyle>
