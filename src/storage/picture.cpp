@@ -20,7 +20,7 @@ std::string image_to_base64(const QString& path)
     auto failed = [&](int error) {
         throw AppError(
             "cannot read " + name + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-            u"Не удалось прочитать файл «%1»: %2"_s.arg(
+            u"Не удалось открыть файл «%1»: %2"_s.arg(
                 path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
     };
     RegularFile file(name);
