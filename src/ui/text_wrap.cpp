@@ -1,3 +1,5 @@
+#include "ui/text_wrap.h"
+
 #include <QFont>
 #include <QListWidget>
 #include <QStyle>
