@@ -98,17 +98,24 @@ QString html_to_plain(const QString& html)
     int pre = 0; // inside <pre> blanks and line breaks count as written
     qsizetype i = 0;
     const qsizetype n = html.size();
+    // The next ">" at or after a position, found once per stretch so that a
+    // text full of "<" without ">" is read in linear time.
+    qsizetype next_gt = -2;
+    auto find_gt = [&](qsizetype from) {
+        if (next_gt != -1 && next_gt < from)
+            next_gt = html.indexOf(u'>', from);
+        return next_gt;
+    };
     while (i < n) {
         const QChar c = html[i];
         if (c == u'<') {
-            if (html.mid(i, 4) == u"<!--"_s) {
+            if (QStringView(html).mid(i, 4) == u"<!--") {
                 const qsizetype end = html.indexOf(u"-->"_s, i + 4);
-                i = end < 0 ? n : end + 3;
+                i = end < 0 ? n : end + 3; // an unclosed comment hides the rest
                 continue;
             }
             const QChar next = i + 1 < n ? html[i + 1] : QChar();
-            const qsizetype end
-                = next.isLetter() || next == u'/' || next == u'!' ? html.indexOf(u'>', i + 1) : qsizetype(-1);
+            const qsizetype end = next.isLetter() || next == u'/' || next == u'!' ? find_gt(i + 1) : qsizetype(-1);
             if (end < 0) { // "<" that starts no tag is a letter
                 if (skip_until.isEmpty())
                     out.text(u"<");
@@ -146,8 +153,10 @@ QString html_to_plain(const QString& html)
             continue;
         }
         if (c == u'&') {
-            const qsizetype semi = html.indexOf(u';', i + 1);
-            if (semi > i + 1 && semi - i <= 12) {
+            qsizetype semi = i + 1;
+            while (semi < n && semi - i <= 12 && html[semi] != u';')
+                ++semi;
+            if (semi < n && html[semi] == u';' && semi > i + 1 && semi - i <= 12) {
                 if (const auto decoded = decode_entity(QStringView(html).mid(i + 1, semi - i - 1))) {
                     out.text(*decoded);
                     i = semi + 1;

@@ -4,6 +4,7 @@
 #include "support/sandbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -26,6 +27,17 @@ Lab sample_lab()
         } };
 }
 
+// With UCH_KEEP_PDF set to a folder, the PDFs are copied there to be looked at.
+void keep(const QString& path)
+{
+    const QString folder = qEnvironmentVariable("UCH_KEEP_PDF");
+    if (folder.isEmpty())
+        return;
+    const QString target = folder + u'/' + QFileInfo(path).fileName();
+    QFile::remove(target);
+    QFile::copy(path, target);
+}
+
 // The output of a poppler tool, or nothing when poppler-utils are missing.
 QString run_poppler(const QString& tool, const QStringList& arguments)
 {
@@ -43,6 +55,7 @@ TEST(Print, TestSheetForThePupils)
     Sandbox sandbox;
     const QString path = sandbox.file(u"sheet.pdf"_s);
     write_pdf(sample_lab(), PrintPart::Sheet, path);
+    keep(path);
     const QString text = run_poppler(u"pdftotext"_s, { path, u"-"_s });
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -75,6 +88,7 @@ TEST(Print, AnswerKeyForTheTeacher)
     Sandbox sandbox;
     const QString path = sandbox.file(u"key.pdf"_s);
     write_pdf(sample_lab(), PrintPart::AnswerKey, path);
+    keep(path);
     const QString text = run_poppler(u"pdftotext"_s, { u"-layout"_s, path, u"-"_s });
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
