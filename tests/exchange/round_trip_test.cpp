@@ -3,6 +3,7 @@
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "support/pictures.h"
+#include "support/sandbox.h"
 
 #include <algorithm>
 #include <random>
@@ -195,6 +196,21 @@ TEST(RoundTrip, ExportThenImportGivesBackWhatTheFormatCarries)
         EXPECT_GT(written, CASES) << format_name(format).toStdString();
         RecordProperty(format_name(format).toStdString() + " left out", left);
     }
+}
+
+TEST(RoundTrip, ThroughAFileOnDisk)
+{
+    Sandbox sandbox;
+    const Lab lab { "Файл",
+        { { "Что на рисунке?", { "Круг", "Квадрат" }, 1, 4, png_bytes(40, 30).toBase64().toStdString() } } };
+    for (const auto& [format, name] : { std::pair { ExchangeFormat::Gift, u"test.gift"_s },
+             { ExchangeFormat::Aiken, u"test.txt"_s }, { ExchangeFormat::MoodleXml, u"test.xml"_s } }) {
+        const ExportResult written = export_file(lab, format, sandbox.file(name));
+        EXPECT_EQ(written.exported, 1);
+        const ImportResult back = import_file(sandbox.file(name)); // the format guessed from the name
+        EXPECT_EQ(back.questions, std::vector<Question> { carried(lab.questions[0], format) }) << name.toStdString();
+    }
+    EXPECT_THROW(export_file(lab, ExchangeFormat::Gift, sandbox.file(u"no/such/folder.gift"_s)), AppError);
 }
 
 TEST(RoundTrip, AikenLimitsAreToldPerQuestion)
