@@ -18,4 +18,4 @@ RUNTIME_PACKAGES=(
     qt6-base-dev qt6-translations-l10n libqcustomplot-dev libeigen3-dev libsodium-dev libsimdjson-dev
     fonts-urw-base35 fonts-dejavu-core fonts-symbola
 )
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils)
