@@ -14,7 +14,23 @@ struct Accumulator {
     QHash<QString, std::size_t> option_index;
     // For each time asked: the rest score y and whether it was answered right.
     std::vector<std::pair<double, bool>> samples;
+    bool options_known = false;
 };
+
+// The wrong options of the first copy of the question that has its options,
+// in the order it offers them; copies with another order add theirs later.
+void list_wrong_options(Accumulator& item, const AttemptAnswer& answer)
+{
+    item.options_known = true;
+    const QString right = answer.correct >= 0 && answer.correct < answer.options.size()
+        ? answer.options[qsizetype(answer.correct)]
+        : QString();
+    for (const QString& option : answer.options)
+        if (option != right && !item.option_index.contains(option)) {
+            item.option_index.insert(option, item.stats.wrong_options.size());
+            item.stats.wrong_options.push_back({ option, 0 });
+        }
+}
 
 void count_wrong_option(Accumulator& item, const QString& option)
 {
@@ -45,25 +61,10 @@ std::vector<ItemStats> analyse_items(const std::vector<Attempt>& attempts)
                 found = by_text.insert(answer.question, items.size());
                 items.emplace_back();
                 items.back().stats.question = answer.question;
-                // Wrong options are listed in the order the question offers them.
-                for (const QString& option : answer.options)
-                    if (!items.back().option_index.contains(option)) {
-                        items.back().option_index.insert(option, items.back().stats.wrong_options.size());
-                        items.back().stats.wrong_options.push_back({ option, 0 });
-                    }
-                if (answer.correct >= 0 && answer.correct < answer.options.size()) {
-                    // The right option is no wrong option; copies with another order come later.
-                    const QString right_text = answer.options[qsizetype(answer.correct)];
-                    auto& options = items.back().stats.wrong_options;
-                    options.erase(std::remove_if(options.begin(), options.end(),
-                                      [&](const OptionCount& o) { return o.option == right_text; }),
-                        options.end());
-                    items.back().option_index.clear();
-                    for (std::size_t i = 0; i < options.size(); ++i)
-                        items.back().option_index.insert(options[i].option, i);
-                }
             }
             Accumulator& item = items[*found];
+            if (!item.options_known && !answer.options.isEmpty())
+                list_wrong_options(item, answer);
             item.first_position = std::min(item.first_position, answer.test_position);
             item.samples.emplace_back(points_to_double(total - answer.earned), answer.right());
             ++item.stats.asked;

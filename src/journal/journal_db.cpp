@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
@@ -264,7 +265,10 @@ void JournalDb::open(const JournalConfig& config)
             || pragma.value(0).toString().toLower() != u"wal"_s)
             fail(u"cannot switch "_s + file + u" to WAL"_s, pragma.lastError(),
                 u"Не удалось открыть журнал %1"_s.arg(file));
-        if (!pragma.exec(u"PRAGMA foreign_keys = ON"_s) || !pragma.exec(u"PRAGMA synchronous = FULL"_s))
+        // The teacher's page reads a test's whole history for the analysis:
+        // pages mapped, and a larger cache, spare a system call per page.
+        if (!pragma.exec(u"PRAGMA foreign_keys = ON"_s) || !pragma.exec(u"PRAGMA synchronous = FULL"_s)
+            || !pragma.exec(u"PRAGMA cache_size = -32768"_s) || !pragma.exec(u"PRAGMA mmap_size = 1073741824"_s))
             fail(u"cannot set up "_s + file, pragma.lastError(), u"Не удалось открыть журнал %1"_s.arg(file));
     } else {
         if (!config.host.isEmpty())
@@ -456,25 +460,75 @@ std::vector<Attempt> JournalDb::attempts_with_answers(const AttemptFilter& filte
             position.insert(result.back().id, result.size() - 1);
         }
     }
+    // No ORDER BY: the database may then walk the test's attempts and each one's
+    // answers by key, instead of all answers; the order asked is restored here.
     QSqlQuery query = run(db_,
-        u"SELECT an.attempt_id, "_s + ANSWER_COLUMNS + u" FROM answers an JOIN attempts a ON a.id = an.attempt_id"_s
-            + where + u" ORDER BY an.attempt_id, an.asked_order"_s,
+        u"SELECT an.attempt_id, an.asked_order, "_s + ANSWER_COLUMNS
+            + u" FROM attempts a JOIN answers an ON an.attempt_id = a.id"_s + where,
         values, READ_FAILED);
     OptionsCache options;
+    std::vector<std::vector<std::pair<int, AttemptAnswer>>> asked(result.size());
     QString last_id;
-    Attempt* last = nullptr;
+    std::vector<std::pair<int, AttemptAnswer>>* last = nullptr;
     while (query.next()) {
         const QString id = query.value(0).toString();
         if (last == nullptr || id != last_id) {
             const auto found = position.constFind(id);
             // An attempt written between the two queries is left for the next read.
-            last = found == position.constEnd() ? nullptr : &result[*found];
+            last = found == position.constEnd() ? nullptr : &asked[*found];
             last_id = id;
         }
         if (last != nullptr)
-            last->answers.push_back(answer_from(query, 1, options));
+            last->emplace_back(query.value(1).toInt(), answer_from(query, 2, options));
+    }
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        std::sort(asked[i].begin(), asked[i].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [order, answer] : asked[i])
+            result[i].answers.push_back(std::move(answer));
     }
     return result;
+}
+
+std::vector<ItemStats> JournalDb::item_analysis(const AttemptFilter& filter)
+{
+    QVariantList values;
+    QString where = where_clause(filter, values);
+    where += where.isEmpty() ? u" WHERE a.completed = 1"_s : u" AND a.completed = 1"_s;
+    // Options are needed only to name a wrong choice, so right answers and
+    // empty ones come without them.
+    QSqlQuery query = run(db_,
+        u"SELECT an.attempt_id, an.test_position, an.question, "
+        "CASE WHEN an.chosen IS NULL OR an.chosen = an.correct THEN NULL ELSE an.options END, "
+        "an.chosen, an.correct, an.earned FROM attempts a JOIN answers an ON an.attempt_id = a.id"_s
+            + where,
+        values, READ_FAILED);
+    OptionsCache options;
+    std::vector<Attempt> attempts;
+    QHash<QString, std::size_t> position;
+    QString last_id;
+    Attempt* last = nullptr;
+    while (query.next()) {
+        const QString id = query.value(0).toString();
+        if (last == nullptr || id != last_id) {
+            auto found = position.constFind(id);
+            if (found == position.constEnd()) {
+                found = position.insert(id, attempts.size());
+                attempts.emplace_back().completed = true;
+            }
+            last = &attempts[*found];
+            last_id = id;
+        }
+        AttemptAnswer answer;
+        answer.test_position = query.value(1).toLongLong();
+        answer.question = query.value(2).toString();
+        if (!query.isNull(3))
+            answer.options = options.get(query.value(3).toString());
+        answer.chosen = query.isNull(4) ? -1 : query.value(4).toLongLong();
+        answer.correct = query.value(5).toLongLong();
+        answer.earned = query.value(6).toLongLong();
+        last->answers.push_back(std::move(answer));
+    }
+    return analyse_items(attempts);
 }
 
 int JournalDb::remove(const QStringList& ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/attempt.h"
+#include "journal/item_analysis.h"
 #include "journal/journal_settings.h"
 
 #include <QSqlDatabase>
@@ -78,6 +79,12 @@ public:
     // The attempts that pass the filter with their answers, newest first
     // (export and item analysis).
     std::vector<Attempt> attempts_with_answers(const AttemptFilter& filter);
+
+    // The item analysis (journal/item_analysis.h) of the completed attempts that
+    // pass the filter, usually one test's. Reads only what the figures need:
+    // options come with wrong choices only, so a question nobody chose wrongly
+    // lists no wrong options.
+    std::vector<ItemStats> item_analysis(const AttemptFilter& filter);
 
     // Deletes the attempts with these ids and their answers; returns how many went.
     int remove(const QStringList& ids);

@@ -194,6 +194,34 @@ TEST_P(JournalDbTest, ThirtyPupilsFinishingAtOnceAreEachStoredOnce)
     EXPECT_EQ(db.attempts_with_answers({}).size(), std::size_t(pupils));
 }
 
+TEST_P(JournalDbTest, AnalysesOneTestsCompletedAttempts)
+{
+    const QStringList options { u"а"_s, u"б"_s, u"в"_s };
+    // Q1's "right" option is what the weaker pupils choose: a wrong key in the bank.
+    const int chosen[4][2] = { { 1, 0 }, { 1, 0 }, { 0, 1 }, { 0, 2 } };
+    std::vector<Attempt> attempts;
+    for (int p = 0; p < 4; ++p)
+        attempts.push_back(make_attempt(u"P%1"_s.arg(p), u"7Б"_s, u"Тест"_s,
+            { make_answer(0, u"Q1"_s, options, chosen[p][0], 0, 1),
+                make_answer(1, u"Q2"_s, options, chosen[p][1], 0, 2) },
+            p));
+    attempts.push_back(
+        make_attempt(u"Другой тест"_s, u"7Б"_s, u"Другой"_s, { make_answer(0, u"Q1"_s, options, 2, 0, 1) }, 9));
+    JournalDb(writer()).write_all(attempts);
+    AttemptFilter filter;
+    filter.test = u"Тест"_s;
+    const std::vector<ItemStats> items = JournalDb(reader()).item_analysis(filter);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].question, u"Q1"_s);
+    EXPECT_EQ(items[0].asked, 4);
+    // Q1 is right for P3 and P4 (rest 0) and wrong for P1 and P2 (rest 2): r = -1.
+    ASSERT_TRUE(items[0].discrimination);
+    EXPECT_NEAR(*items[0].discrimination, -1.0, 1e-12);
+    EXPECT_TRUE(items[0].negative_discrimination());
+    EXPECT_EQ(items[0].wrong_options, (std::vector<OptionCount> { { u"б"_s, 2 }, { u"в"_s, 0 } }));
+    EXPECT_EQ(items[1].wrong_options, (std::vector<OptionCount> { { u"б"_s, 1 }, { u"в"_s, 1 } }));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Backends, JournalDbTest, ::testing::Values(Backend::Sqlite, Backend::Postgresql), backend_name);
 
