@@ -84,6 +84,14 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     return query;
 }
 
+// Schema statements carry no values, and PostgreSQL cannot PREPARE them.
+void run_schema(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        fail(u"cannot run «%1»"_s.arg(sql), query.lastError(), u"Не удалось создать таблицы журнала результатов"_s);
+}
+
 QVariant null_of(QMetaType type) { return QVariant(type); }
 
 QString options_json(const QStringList& options)
@@ -313,7 +321,7 @@ void JournalDb::migrate()
             throw too_new(version);
         for (; version < JOURNAL_SCHEMA_VERSION; ++version)
             for (const QString& statement : MIGRATIONS[std::size_t(version)])
-                run(db_, statement, {}, u"Не удалось создать таблицы журнала результатов"_s);
+                run_schema(db_, statement);
         run(db_, u"DELETE FROM schema_version"_s, {}, WRITE_FAILED);
         run(db_, u"INSERT INTO schema_version (version) VALUES (?)"_s, { JOURNAL_SCHEMA_VERSION }, WRITE_FAILED);
         commit();

@@ -283,3 +283,34 @@ TEST(JournalPostgresql, PupilsMayOnlyAddAttempts)
     EXPECT_EQ(teacher.remove({ attempt.id }), 1);
     EXPECT_EQ(teacher.count({}), 0);
 }
+
+TEST(JournalPostgresql, TheAdministratorsScriptMakesTheProgramsTables)
+{
+    if (!postgres_available())
+        GTEST_SKIP() << "no test PostgreSQL server: run ./test.sh";
+    // The test server was set up with data/journal-postgresql.sql; a fresh
+    // database gets the tables from the program's own migrations.
+    postgres_admin(u"DROP DATABASE IF EXISTS journal_migrated"_s);
+    postgres_admin(u"CREATE DATABASE journal_migrated"_s);
+    JournalConfig migrated = postgres_config(Role::Admin);
+    migrated.database = u"journal_migrated"_s;
+    const auto columns = [](const JournalConfig& config) {
+        JournalDb db(config);
+        QSqlQuery query(QSqlDatabase::database(db.connection_name()));
+        EXPECT_TRUE(query.exec(u"SELECT table_name, column_name, data_type, is_nullable, column_default "
+                               "FROM information_schema.columns WHERE table_schema = 'public' "
+                               "ORDER BY table_name, ordinal_position"_s));
+        QStringList result;
+        while (query.next())
+            result << u"%1.%2 %3 %4 %5"_s.arg(query.value(0).toString(), query.value(1).toString(),
+                query.value(2).toString(), query.value(3).toString(), query.value(4).toString());
+        QSqlQuery indexes(QSqlDatabase::database(db.connection_name()));
+        EXPECT_TRUE(indexes.exec(u"SELECT indexdef FROM pg_indexes WHERE schemaname = 'public' ORDER BY indexname"_s));
+        while (indexes.next())
+            result << indexes.value(0).toString().replace(config.database, u"db"_s);
+        return result;
+    };
+    const QStringList from_script = columns(postgres_config(Role::Admin));
+    EXPECT_EQ(columns(migrated), from_script);
+    EXPECT_EQ(from_script.size(), 15 + 9 + 1 + 5);
+}
