@@ -179,8 +179,10 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
         try {
             db.write(*attempt);
         } catch (const AppError& error) {
+            // Try the others too: one attempt the database refuses must not
+            // hold back the rest. It stays in the spool.
             std::fprintf(stderr, "journal: spooled attempt not delivered: %s\n", error.what());
-            break;
+            continue;
         }
         QFile::remove(path);
         ++delivery.delivered;

@@ -36,7 +36,7 @@ struct Delivery {
 };
 
 // Sends every spooled attempt to `db`, removing each file after its commit.
-// Stops at the first attempt the database refuses (it stays spooled); never throws.
+// An attempt the database refuses stays spooled; never throws.
 Delivery deliver_spool(JournalDb& db, const QString& folder);
 
 enum class Recorded { Stored, AlreadyStored, Spooled };

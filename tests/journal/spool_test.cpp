@@ -129,3 +129,26 @@ TEST(JournalSpool, SaysSoWhenTheSpoolCannotBeWrittenEither)
             << error.user_text().toStdString();
     }
 }
+
+TEST(JournalSpool, AnAttemptTheDatabaseRefusesHoldsBackNoOther)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    Attempt refused = sample();
+    refused.grade = 9; // no grade of the school scale: the table refuses it
+    refused.id = u"00000000-0000-4000-8000-000000000001"_s; // delivered first
+    std::vector<Attempt> good;
+    for (int i = 0; i < 3; ++i) {
+        good.push_back(make_attempt(u"Ученик %1"_s.arg(i), u"7Б"_s, u"Дроби"_s, {}, i));
+        spool_attempt(good.back(), folder);
+    }
+    spool_attempt(refused, folder);
+    JournalConfig config;
+    config.folder = sandbox.path();
+    JournalDb db(config);
+    const Delivery delivery = deliver_spool(db, folder);
+    EXPECT_EQ(delivery.delivered, 3);
+    EXPECT_EQ(delivery.waiting, 1);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(refused.id + u".json"_s)));
+    EXPECT_EQ(db.count({}), 3);
+}
