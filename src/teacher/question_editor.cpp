@@ -78,7 +78,11 @@ QuestionEditor::QuestionEditor(Navigator* root)
         return push;
     };
     auto* add = column.add(button(u"Добавить ответ"_s, u"add_answer"_s));
-    connect(add, &QPushButton::clicked, this, guard(this, [this] { add_answer(); }));
+    connect(add, &QPushButton::clicked, this, guard(this, [this] {
+        add_answer();
+        // The teacher adds an option to type it: the new entry takes the keys.
+        answers.back()->setFocus(Qt::OtherFocusReason);
+    }));
 
     column.add(new QLabel(u"Правильный ответ"_s, form));
     correct_entry = holds_any_length(new QLineEdit(form));

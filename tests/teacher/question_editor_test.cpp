@@ -218,6 +218,18 @@ private slots:
         QCOMPARE(app->current_page(), list);
     }
 
+    void added_option_takes_the_keys()
+    {
+        open_test();
+        click(list, u"add_q"_s);
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        for (int i = 0; i < 2; ++i) {
+            click(editor, u"add_answer"_s);
+            QTest::keyClicks(QApplication::focusWidget(), u"option %1"_s.arg(i + 1));
+        }
+        QCOMPARE(entry_texts(editor->answers), (QStringList { u"option 1"_s, u"option 2"_s }));
+    }
+
     void new_question_goes_to_the_end()
     {
         open_test();
