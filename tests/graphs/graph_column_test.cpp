@@ -4,6 +4,7 @@
 
 #include "graphs/placement.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 
 class GraphColumnTest : public QObject, GraphsFixture {
@@ -22,9 +23,14 @@ private slots:
     {
         // A mark the column cannot reach by itself.
         page->canvas->moveto(page->canvas_window, 7, 0);
+        QElapsedTimer since_add;
+        since_add.start();
         page->add_graph();
         settle();
-        QCOMPARE(anchor().x(), 7);
+        // Only while the 10 ms have not passed can the column be known unmoved (a
+        // loaded machine or a sanitizer build may take longer than that to get here).
+        if (since_add.elapsed() < 10)
+            QCOMPARE(anchor().x(), 7);
         QTRY_COMPARE(anchor(), QPoint(expected_x(), 0));
 
         // The block's left edge lies half its width left of the anchor, its top on
