@@ -1,6 +1,5 @@
 #include "student/scoring.h"
 
-#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <utility>
@@ -21,25 +20,12 @@ std::vector<std::size_t> draw_positions(std::size_t n, std::size_t k, DrawEngine
     return positions;
 }
 
-std::vector<Question> draw_questions(const std::vector<Question>& questions, DrawEngine& engine)
+bool is_correct(const Question& question, std::optional<std::size_t> chosen)
 {
-    const std::size_t k = std::min(MAX_ASKED, questions.size());
-    std::vector<Question> drawn;
-    drawn.reserve(k);
-    for (const std::size_t position : draw_positions(questions.size(), k, engine))
-        drawn.push_back(questions[position]);
-    return drawn;
+    if (!chosen)
+        return question.correct == -1;
+    return question.correct >= 0 && static_cast<std::uint64_t>(question.correct) == *chosen;
 }
-
-PointSum total_points(const std::vector<Question>& questions)
-{
-    PointSum sum = 0;
-    for (const Question& question : questions)
-        sum += question.points;
-    return sum;
-}
-
-bool is_correct(const Question& question, int chosen) { return static_cast<std::int64_t>(chosen) == question.correct; }
 
 double share_percent(PointSum score, PointSum max_score)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,23 +19,19 @@ using DrawEngine = std::mt19937_64;
 // A run asks at most this many questions.
 inline constexpr std::size_t MAX_ASKED = 10;
 
-// A sum of up to ten 64-bit point values: wider than 64 bits, so it cannot
-// overflow whatever points the teacher typed.
+// A sum of the 64-bit point values of a run's questions: wider than 64 bits, so
+// it cannot overflow whatever points the teacher typed.
 __extension__ typedef __int128 PointSum;
 
 // k positions out of 0..n-1, without repetition, in the order drawn; every
 // ordered selection equally likely (a partial Fisher-Yates shuffle). Requires k <= n.
 std::vector<std::size_t> draw_positions(std::size_t n, std::size_t k, DrawEngine& engine);
 
-// The questions of one run: min(10, n) of `questions`, drawn as above.
-std::vector<Question> draw_questions(const std::vector<Question>& questions, DrawEngine& engine);
-
-// The sum of the questions' points.
-PointSum total_points(const std::vector<Question>& questions);
-
-// Whether the chosen option position (-1 when none is chosen) earns the points:
-// plain equality with "correct", which may be -1 or lie outside the options.
-bool is_correct(const Question& question, int chosen);
+// Whether the chosen option (its stored position; none when none is chosen) earns
+// the points: plain equality with "correct", where no choice counts as -1. So a
+// "correct" of -1 rewards choosing nothing, and any other that names no option
+// rewards no answer.
+bool is_correct(const Question& question, std::optional<std::size_t> chosen);
 
 // The share in percent: score / max_score in double precision, then times 100,
 // in that order (the order decides the last bit). Requires max_score != 0.

@@ -94,7 +94,11 @@ StudentTest::StudentTest(Navigator* root)
     , engine(seeded_from_system())
 {
     PageColumn page(this);
-    add_back_button(page, this, root);
+    QPushButton* back = add_back_button(page, this, root);
+    connect(back, &QPushButton::clicked, this, guard(this, [this] {
+        if (run_)
+            run_->abandon();
+    }));
 
     // Below the back button everything scrolls, so that "Ответить" stays within
     // reach when a long text, a picture and many options are taller than the window.
@@ -157,18 +161,14 @@ QWidget* StudentTest::start_widget() const
 
 void StudentTest::start(const std::vector<Question>& all)
 {
-    if (all.empty())
-        throw std::invalid_argument("a run needs at least one question");
-    questions = draw_questions(all, engine);
-    i = 0;
-    score = 0;
-    max_score = total_points(questions);
+    run_ = Run::drawn(all, engine);
     show();
 }
 
 void StudentTest::show()
 {
-    const Question& question = questions.at(i);
+    const AskedQuestion& asked = run_.value().current();
+    const Question& question = asked.question;
     const QString text = QString::fromStdString(question.question);
     const bool in_label = text.size() <= LABEL_TEXT_LENGTH;
     // Both are cleared first: neither keeps a megabyte of the last question.
@@ -184,11 +184,11 @@ void StudentTest::show()
     // New buttons start unchecked, so no choice carries over from the last question.
     for (QAbstractButton* option : var->buttons())
         delete option;
-    for (std::size_t j = 0; j < question.answers.size(); ++j) {
+    for (std::size_t shown = 0; shown < asked.shown_order.size(); ++shown) {
         auto* option = new QRadioButton(answers_frame);
-        option->setText(option_text(question.answers[j], option));
-        option->setObjectName(u"option_%1"_s.arg(j));
-        var->addButton(option, static_cast<int>(j));
+        option->setText(option_text(question.answers[asked.stored_option(shown)], option));
+        option->setObjectName(u"option_%1"_s.arg(shown));
+        var->addButton(option, static_cast<int>(shown));
         answers_frame->layout()->addWidget(option);
         answers_frame->layout()->setAlignment(option, Qt::AlignLeft);
         // At once, not at the layout's next turn, so that it can take focus below.
@@ -216,11 +216,9 @@ void StudentTest::show()
 
 void StudentTest::answer()
 {
-    const Question& question = questions.at(i);
-    if (is_correct(question, var->checkedId()))
-        score += question.points;
-    ++i;
-    if (i >= questions.size())
+    const int shown = var->checkedId();
+    run_.value().answer(shown < 0 ? std::nullopt : std::optional<std::size_t>(shown));
+    if (run_->finished())
         finish();
     else
         show();
@@ -228,6 +226,6 @@ void StudentTest::answer()
 
 void StudentTest::finish()
 {
-    dialogs().information(this, u"Результат"_s, QString::fromStdString(result_text(score, max_score)));
+    dialogs().information(this, u"Результат"_s, QString::fromStdString(run_->result_text()));
     root->show_home();
 }

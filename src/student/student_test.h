@@ -1,11 +1,12 @@
 #pragma once
 
 #include "storage/bank.h"
+#include "student/run.h"
 #include "student/scoring.h"
 
 #include <QWidget>
 
-#include <cstddef>
+#include <optional>
 #include <vector>
 
 class Navigator;
@@ -19,9 +20,11 @@ class QScrollArea;
 // test and then raises this page; the run asks up to ten of them, drawn at random,
 // one at a time, each with its picture and one radio button per option. After the
 // last "Ответить" the result box "Результат" gives the share and the grade and
-// MainPage comes back. The run lives only here: nothing of it is written, and the
-// student sees no single verdict, only the final share and grade. The back button
-// abandons a run silently.
+// MainPage comes back. The page only shows the run and passes the pupil's answers
+// to it: drawing, scoring and the result are the Run's (student/run.h). Nothing of
+// a run is written, and the student sees no single verdict, only the final share
+// and grade. The back button abandons a run silently; its answers so far are kept
+// in the Run until the next `start`.
 class StudentTest : public QWidget {
 public:
     explicit StudentTest(Navigator* root);
@@ -30,13 +33,16 @@ public:
     // and displays its first question.
     void start(const std::vector<Question>& all);
 
-    // Displays the question at position i. Not QWidget::show (which it hides on
+    // Displays the run's current question. Not QWidget::show (which it hides on
     // purpose): raising the page is App::show's business.
     void show();
 
-    // Scores the chosen option (none chosen counts as -1) and moves on; after the
-    // last question shows the result box and raises MainPage.
+    // Gives the chosen option (or none) to the run and moves on; after the last
+    // question shows the result box and raises MainPage.
     void answer();
+
+    // The run begun by the last `start`, finished or not; none before the first.
+    const std::optional<Run>& run() const { return run_; }
 
 private:
     void finish();
@@ -50,14 +56,11 @@ private:
     QPlainTextEdit* q_view;
     QLabel* img;
     QWidget* answers_frame;
-    // The radio buttons of the question on screen, each with its option position
+    // The radio buttons of the question on screen, each with its place on screen
     // as id; checkedId() is -1 while no option is chosen.
     QButtonGroup* var;
     QPushButton* answer_button;
 
     DrawEngine engine;
-    std::vector<Question> questions;
-    std::size_t i = 0;
-    PointSum score = 0;
-    PointSum max_score = 0;
+    std::optional<Run> run_;
 };

@@ -2,40 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <optional>
 #include <ostream>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr std::int64_t MAX64 = std::numeric_limits<std::int64_t>::max();
-
-std::vector<Question> numbered(std::size_t n)
-{
-    std::vector<Question> questions(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        questions[j].question = "q" + std::to_string(j);
-        questions[j].points = static_cast<std::int64_t>(j) + 1;
-    }
-    return questions;
-}
-
-// The positions of the drawn questions in `all` (their texts are unique).
-std::vector<std::size_t> positions_of(const std::vector<Question>& drawn, const std::vector<Question>& all)
-{
-    std::vector<std::size_t> positions;
-    for (const Question& question : drawn) {
-        const auto found = std::find(all.begin(), all.end(), question);
-        EXPECT_NE(found, all.end());
-        positions.push_back(static_cast<std::size_t>(found - all.begin()));
-    }
-    return positions;
-}
 
 struct ResultCase {
     const char* label;
@@ -117,99 +92,19 @@ TEST(IsCorrect, PlainEqualityOfWholeNumbers)
     Question question;
     question.answers = { "a", "b" };
     question.correct = -1; // the teacher typed 0: only "no choice" earns
-    EXPECT_TRUE(is_correct(question, -1));
+    EXPECT_TRUE(is_correct(question, std::nullopt));
     EXPECT_FALSE(is_correct(question, 0));
     question.correct = 2; // beyond the options: nothing earns
-    EXPECT_FALSE(is_correct(question, -1));
+    EXPECT_FALSE(is_correct(question, std::nullopt));
     EXPECT_FALSE(is_correct(question, 0));
     EXPECT_FALSE(is_correct(question, 1));
     question.correct = std::int64_t(1) << 32; // would read as 0 if cut to 32 bits
     EXPECT_FALSE(is_correct(question, 0));
+    question.correct = -2; // no choice is -1, nothing else
+    EXPECT_FALSE(is_correct(question, std::nullopt));
     question.correct = 1;
     EXPECT_TRUE(is_correct(question, 1));
-}
-
-TEST(Draw, SmallTestIsAskedWholeEachQuestionOnce)
-{
-    DrawEngine engine(1);
-    for (const std::size_t n : { 1u, 3u, 10u }) {
-        const std::vector<Question> all = numbered(n);
-        for (int run = 0; run < 20; ++run) {
-            std::vector<std::size_t> asked = positions_of(draw_questions(all, engine), all);
-            ASSERT_EQ(asked.size(), n);
-            std::sort(asked.begin(), asked.end());
-            for (std::size_t j = 0; j < n; ++j)
-                EXPECT_EQ(asked[j], j);
-        }
-    }
-}
-
-TEST(Draw, EverySixOrdersOfThreeQuestionsAreAboutEquallyLikely)
-{
-    DrawEngine engine(2);
-    const std::vector<Question> all = numbered(3);
-    std::map<std::vector<std::size_t>, int> seen;
-    const int runs = 6000;
-    for (int run = 0; run < runs; ++run)
-        ++seen[positions_of(draw_questions(all, engine), all)];
-    ASSERT_EQ(seen.size(), 6u);
-    for (const auto& [order, count] : seen)
-        EXPECT_NEAR(count, runs / 6, 150) << order[0] << order[1] << order[2];
-}
-
-TEST(Draw, LargeTestGivesTenDistinctQuestionsFromAllOfIt)
-{
-    DrawEngine engine(3);
-    const std::vector<Question> all = numbered(25);
-    std::vector<int> first(25, 0);
-    std::vector<int> last(25, 0);
-    const int runs = 25000;
-    for (int run = 0; run < runs; ++run) {
-        const std::vector<std::size_t> asked = positions_of(draw_questions(all, engine), all);
-        ASSERT_EQ(asked.size(), 10u);
-        ASSERT_EQ(std::set<std::size_t>(asked.begin(), asked.end()).size(), 10u);
-        ++first[asked.front()];
-        ++last[asked.back()];
-    }
-    // Any question may be asked first or tenth, equally often: a draw that kept
-    // the stored order would favour early questions first and late ones last.
-    for (std::size_t j = 0; j < 25; ++j) {
-        EXPECT_NEAR(first[j], runs / 25, 150) << j;
-        EXPECT_NEAR(last[j], runs / 25, 150) << j;
-    }
-}
-
-TEST(Draw, MaxScoreIsTheSumOfTheDrawnPointsOnly)
-{
-    DrawEngine engine(4);
-    std::vector<Question> all = numbered(25);
-    for (std::size_t j = 0; j < all.size(); ++j)
-        all[j].points = std::int64_t(1) << j; // each drawn set has its own sum
-    std::set<std::int64_t> sums;
-    for (int run = 0; run < 50; ++run) {
-        const std::vector<Question> drawn = draw_questions(all, engine);
-        std::int64_t expected = 0;
-        for (const std::size_t j : positions_of(drawn, all))
-            expected += std::int64_t(1) << j;
-        EXPECT_EQ(total_points(drawn), PointSum(expected));
-        sums.insert(expected);
-    }
-    EXPECT_GT(sums.size(), 1u);
-
-    std::vector<Question> extreme(10);
-    for (Question& question : extreme)
-        question.points = MAX64;
-    EXPECT_EQ(total_points(extreme), PointSum(MAX64) * 10);
-    for (Question& question : extreme)
-        question.points = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(total_points(extreme), PointSum(std::numeric_limits<std::int64_t>::min()) * 10);
-}
-
-TEST(Draw, SameContentIsTwoQuestions)
-{
-    DrawEngine engine(5);
-    const std::vector<Question> twins(2, numbered(1)[0]);
-    EXPECT_EQ(draw_questions(twins, engine).size(), 2u);
+    EXPECT_FALSE(is_correct(question, std::nullopt));
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -183,6 +184,12 @@ private slots:
 
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         QVERIFY(answers->calls.empty());
+        // The run is over, with the one answer given kept.
+        const std::optional<Run>& run = page()->run();
+        QVERIFY(run && run->state() == Run::State::Abandoned);
+        QVERIFY(run->asked()[0].answered);
+        QVERIFY(!run->asked()[1].answered);
+        QCOMPARE(run->current_index(), std::size_t(1));
 
         // A new run starts afresh: its score owes nothing to the abandoned one.
         begin(questions);

@@ -1,0 +1,89 @@
+#include "student/run.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+std::size_t AskedQuestion::stored_option(std::size_t shown) const
+{
+    if (shown >= shown_order.size())
+        throw std::out_of_range("the question shows no option at that place");
+    return shown_order[shown];
+}
+
+Run::Run(const std::vector<Question>& test, const std::vector<std::size_t>& positions)
+{
+    if (positions.empty())
+        throw std::invalid_argument("a run needs at least one question");
+    std::vector<bool> taken(test.size(), false);
+    questions.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        if (position >= test.size())
+            throw std::invalid_argument("a run cannot ask a question the test does not have");
+        if (taken[position])
+            throw std::invalid_argument("a run asks each question once");
+        taken[position] = true;
+
+        AskedQuestion asked;
+        asked.position = position;
+        asked.question = test[position];
+        asked.shown_order.resize(asked.question.answers.size());
+        for (std::size_t j = 0; j < asked.shown_order.size(); ++j)
+            asked.shown_order[j] = j;
+        max_score_ += asked.question.points;
+        questions.push_back(std::move(asked));
+    }
+}
+
+Run Run::drawn(const std::vector<Question>& test, DrawEngine& engine)
+{
+    if (test.empty())
+        throw std::invalid_argument("a run needs at least one question");
+    return Run(test, draw_positions(test.size(), std::min(MAX_ASKED, test.size()), engine));
+}
+
+const AskedQuestion& Run::current() const
+{
+    if (finished())
+        throw std::logic_error("a finished run has no current question");
+    return questions[i];
+}
+
+void Run::answer(std::optional<std::size_t> shown)
+{
+    if (finished())
+        throw std::logic_error("a finished run takes no answer");
+    AskedQuestion& asked = questions[i];
+    const std::optional<std::size_t> chosen
+        = shown ? std::optional<std::size_t>(asked.stored_option(*shown)) : std::nullopt;
+
+    asked.answered = true;
+    asked.chosen = chosen;
+    asked.earned = is_correct(asked.question, chosen) ? asked.question.points : 0;
+    score_ += asked.earned;
+    ++i;
+    if (i == questions.size())
+        state_ = State::Completed;
+}
+
+void Run::abandon()
+{
+    if (state_ == State::Running)
+        state_ = State::Abandoned;
+}
+
+std::optional<double> Run::share() const
+{
+    if (max_score_ == 0)
+        return std::nullopt;
+    return share_percent(score_, max_score_);
+}
+
+std::optional<int> Run::grade() const
+{
+    const std::optional<double> p = share();
+    if (!p)
+        return std::nullopt;
+    return ::grade(*p);
+}
+
+std::string Run::result_text() const { return ::result_text(score_, max_score_); }
