@@ -167,7 +167,12 @@ ChartWindow::ChartWindow()
     wheel->setCheckable(true);
     wheel->setChecked(true);
     connect(wheel, &QAction::toggled, this, [this](bool on) { set_wheel_zoom(on); });
-    tools->addSeparator();
+    // The picture tools on a row of their own: on one row they do not fit an
+    // 800-pixel window.
+    addToolBarBreak();
+    tools = addToolBar(u"Картинка"_s);
+    tools->setObjectName(u"picture_tools"_s);
+    tools->setMovable(false);
     QAction* copy_action = add_action(u"Копировать"_s, u"copy"_s, u"Копировать график как картинку (Ctrl+C)"_s);
     copy_action->setShortcut(QKeySequence::Copy);
     connect(copy_action, &QAction::triggered, this, guard(this, [this] { copy(); }));
