@@ -2,22 +2,29 @@
 
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
+#include "graphs/equation_text.h"
 #include "graphs/log.h"
 #include "graphs/number_text.h"
+#include "graphs/r_squared.h"
 #include "storage/error.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
-#include <qcustomplot.h>
-
 #include <QActionGroup>
+#include <QBuffer>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QSaveFile>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QSvgGenerator>
 #include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,6 +75,17 @@ QString curve_too_large(const QString& name)
     return which + u" не построена: её значения слишком велики для вычислений. Показаны только точки."_s;
 }
 
+// Why a curve is one of many: fewer distinct x than its degree needs.
+QString underdetermined(const QString& name, int degree, std::size_t distinct)
+{
+    const QString which = name.trimmed().isEmpty() ? u"У графика без названия"_s : u"У графика «%1»"_s.arg(name);
+    return which
+        + u" точек с разными x — %1, а для степени %2 нужно не меньше %3: кривая проходит через точки, но она лишь "
+          u"одна из многих таких. Выберите степень поменьше."_s.arg(distinct)
+              .arg(degree)
+              .arg(degree + 1);
+}
+
 QString axis_name(const QString& text, const QString& fallback)
 {
     const QString name = text.trimmed();
@@ -75,6 +93,39 @@ QString axis_name(const QString& text, const QString& fallback)
 }
 
 } // namespace
+
+FitLegendItem::FitLegendItem(
+    QCPLegend* legend, QCPAbstractPlottable* curve, const QString& equation, const QString& r_squared)
+    : QCPPlottableLegendItem(legend, curve)
+    , equation_(equation)
+    , r_squared_(r_squared)
+{
+}
+
+QString FitLegendItem::text(const QString& name) const { return name + u'\n' + equation_ + u"    "_s + r_squared_; }
+
+// The entry draws and measures its plottable's name: for that moment the name
+// is the whole text, equation and R² under it.
+void FitLegendItem::draw(QCPPainter* painter)
+{
+    if (mPlottable == nullptr)
+        return;
+    const QString name = mPlottable->name();
+    mPlottable->setName(text(name));
+    QCPPlottableLegendItem::draw(painter);
+    mPlottable->setName(name);
+}
+
+QSize FitLegendItem::minimumOuterSizeHint() const
+{
+    if (mPlottable == nullptr)
+        return QCPPlottableLegendItem::minimumOuterSizeHint();
+    const QString name = mPlottable->name();
+    mPlottable->setName(text(name));
+    const QSize size = QCPPlottableLegendItem::minimumOuterSizeHint();
+    mPlottable->setName(name);
+    return size;
+}
 
 ChartWindow::ChartWindow()
     : chart_(new QCustomPlot(this))
@@ -116,11 +167,37 @@ ChartWindow::ChartWindow()
     wheel->setCheckable(true);
     wheel->setChecked(true);
     connect(wheel, &QAction::toggled, this, [this](bool on) { set_wheel_zoom(on); });
-    tools->addSeparator();
+    // The picture tools on a row of their own: on one row they do not fit an
+    // 800-pixel window.
+    addToolBarBreak();
+    tools = addToolBar(u"Картинка"_s);
+    tools->setObjectName(u"picture_tools"_s);
+    tools->setMovable(false);
+    QAction* copy_action = add_action(u"Копировать"_s, u"copy"_s, u"Копировать график как картинку (Ctrl+C)"_s);
+    copy_action->setShortcut(QKeySequence::Copy);
+    connect(copy_action, &QAction::triggered, this, guard(this, [this] { copy(); }));
     connect(add_action(u"Сохранить PNG"_s, u"save_png"_s, u"Сохранить график как картинку PNG"_s), &QAction::triggered,
         this, guard(this, [this] { save_png(); }));
+    connect(add_action(u"Сохранить SVG"_s, u"save_svg"_s, u"Сохранить график как рисунок SVG"_s), &QAction::triggered,
+        this, guard(this, [this] { save_svg(); }));
     connect(add_action(u"Сохранить PDF"_s, u"save_pdf"_s, u"Сохранить график как документ PDF"_s), &QAction::triggered,
         this, guard(this, [this] { save_pdf(); }));
+    // The size of the copied and saved picture, not that of the window.
+    auto size_field = [&](const QString& name, int value, const QString& tip) {
+        auto* field = new QSpinBox(tools);
+        field->setObjectName(name);
+        field->setRange(100, 10'000);
+        field->setValue(value);
+        field->setSuffix(u" пкс"_s);
+        field->setToolTip(tip);
+        return field;
+    };
+    export_width_ = size_field(u"export_width"_s, 1600, u"Ширина картинки при копировании и сохранении"_s);
+    export_height_ = size_field(u"export_height"_s, 1000, u"Высота картинки при копировании и сохранении"_s);
+    tools->addWidget(new QLabel(u" Размер: "_s, tools));
+    tools->addWidget(export_width_);
+    tools->addWidget(new QLabel(u" × "_s, tools));
+    tools->addWidget(export_height_);
 
     coordinates_->setObjectName(u"coordinates"_s);
     statusBar()->addWidget(coordinates_);
@@ -137,10 +214,66 @@ std::vector<ChartWindow*> ChartWindow::open_charts() { return registry(); }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == chart_ && event->type() == QEvent::Leave)
-        coordinates_->clear();
+    if (watched == chart_) {
+        switch (event->type()) {
+        case QEvent::Leave:
+            coordinates_->clear();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (drag_legend(static_cast<QMouseEvent*>(event)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
+
+// The legend goes where it is dragged, within the plot area; the press that
+// takes it does not pan the view. Returns whether the event was the legend's.
+bool ChartWindow::drag_legend(QMouseEvent* event)
+{
+    QCPLegend* legend = chart_->legend;
+    const QPointF at = event->position();
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (event->button() != Qt::LeftButton || !legend->visible() || !legend->outerRect().contains(at.toPoint()))
+            return false;
+        dragging_legend_ = true;
+        drag_from_ = at;
+        legend_from_ = chart_->axisRect()->insetLayout()->insetRect(0);
+        chart_->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    if (!dragging_legend_) {
+        if (event->type() == QEvent::MouseMove) {
+            if (legend->visible() && legend->outerRect().contains(at.toPoint()))
+                chart_->setCursor(Qt::OpenHandCursor);
+            else
+                chart_->unsetCursor();
+        }
+        return false;
+    }
+    const QRect area = chart_->axisRect()->rect();
+    const QSizeF share(double(legend->outerRect().width()) / std::max(1, area.width()),
+        double(legend->outerRect().height()) / std::max(1, area.height()));
+    const QPointF moved = at - drag_from_;
+    const double x
+        = std::clamp(legend_from_.x() + moved.x() / std::max(1, area.width()), 0.0, std::max(0.0, 1.0 - share.width()));
+    const double y = std::clamp(
+        legend_from_.y() + moved.y() / std::max(1, area.height()), 0.0, std::max(0.0, 1.0 - share.height()));
+    chart_->axisRect()->insetLayout()->setInsetRect(0, QRectF(x, y, legend_from_.width(), legend_from_.height()));
+    chart_->replot(QCustomPlot::rpQueuedReplot);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        dragging_legend_ = false;
+        chart_->setCursor(Qt::OpenHandCursor);
+    }
+    return true;
+}
+
+QPointF ChartWindow::legend_position() const { return chart_->axisRect()->insetLayout()->insetRect(0).topLeft(); }
 
 void ChartWindow::include(double x, double y)
 {
@@ -166,27 +299,44 @@ void ChartWindow::add_points(const std::vector<double>& xs, const std::vector<do
         include(xs[i], ys[i]);
 }
 
-void ChartWindow::add_curve(const Curve& curve, const QColor& color, const QString& label)
+void ChartWindow::add_curve(const Curve& curve, const QColor& color, const QString& label, const QString& equation,
+    const QString& r_squared, const QString& unnamed)
 {
     auto* line = new QCPCurve(chart_->xAxis, chart_->yAxis);
     line->setPen(QPen(color, 2));
     line->setName(label);
     line->setData(to_vector(curve.xx), to_vector(curve.yy));
-    if (!label.isEmpty() && !label.startsWith(u'_'))
-        line->addToLegend();
+    if (!label.isEmpty() && !label.startsWith(u'_')) {
+        chart_->legend->addItem(new FitLegendItem(chart_->legend, line, equation, r_squared));
+    } else {
+        const QString text = unnamed + u": "_s + equation + u"    "_s + r_squared;
+        if (equations_ == nullptr) {
+            equations_ = text_row(Qt::black);
+            equations_->setObjectName(u"equations"_s);
+            equations_->setText(text);
+        } else {
+            equations_->setText(equations_->text() + u'\n' + text);
+        }
+    }
     for (std::size_t i = 0; i < curve.xx.size(); ++i)
         include(curve.xx[i], curve.yy[i]);
+}
+
+QCPTextElement* ChartWindow::text_row(QColor color)
+{
+    auto* row = new QCPTextElement(chart_);
+    row->setTextColor(color);
+    row->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
+    row->setMargins(QMargins(15, 0, 15, 6));
+    chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, row);
+    return row;
 }
 
 void ChartWindow::add_note(const QString& text)
 {
     if (notes_ == nullptr) {
-        notes_ = new QCPTextElement(chart_);
+        notes_ = text_row(QColor(0xb0, 0x00, 0x00));
         notes_->setObjectName(u"notes"_s);
-        notes_->setTextColor(QColor(0xb0, 0x00, 0x00));
-        notes_->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
-        notes_->setMargins(QMargins(15, 0, 15, 6));
-        chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, notes_);
         notes_->setText(text);
         return;
     }
@@ -199,7 +349,7 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     // zero before every drawing (place_axes), with its ticks and tick labels.
     chart_->xAxis2->setVisible(false);
     chart_->yAxis2->setVisible(false);
-    connect(chart_, &QCustomPlot::beforeReplot, this, [this] { prepare_layout(); });
+    connect(chart_, &QCustomPlot::beforeReplot, this, [this] { prepare_layout(chart_->viewport().size()); });
     connect(chart_, &QCustomPlot::afterLayout, this, [this] { place_axes(); });
 
     // Arrowheads at the right end of the horizontal axis line and the top end of
@@ -255,7 +405,7 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     chart_->yAxis->setRange(home_y_.first, home_y_.second);
 }
 
-void ChartWindow::prepare_layout()
+void ChartWindow::prepare_layout(QSize view)
 {
     // The margins around the plot area are those of axes at its edges: the axis
     // lines only move onto zero after the layout (place_axes). The top and the
@@ -265,7 +415,6 @@ void ChartWindow::prepare_layout()
     chart_->yAxis->setOffset(0);
     if (x_label_ == nullptr)
         return;
-    const QRect view = chart_->viewport();
     const QFontMetrics x_metrics(x_label_->font());
     const QFontMetrics y_metrics(y_label_->font());
     const int arrow = static_cast<int>(std::ceil(marker_size / 2));
@@ -325,60 +474,123 @@ void ChartWindow::show_coordinates(const QPointF& pixel)
     coordinates_->setText(u"x = %1    y = %2"_s.arg(QString::number(x, 'g', 6), QString::number(y, 'g', 6)));
 }
 
-void ChartWindow::save_png()
+QSize ChartWindow::export_size() const { return QSize(export_width_->value(), export_height_->value()); }
+
+void ChartWindow::set_export_size(QSize size)
 {
-    const auto path = dialogs().save_file(this, u"Сохранить график"_s, u"Картинки PNG (*.png)"_s);
-    if (path)
-        export_to(QFileInfo(*path).suffix().isEmpty() ? *path + u".png"_s : *path, false);
+    export_width_->setValue(size.width());
+    export_height_->setValue(size.height());
 }
 
-void ChartWindow::save_pdf()
+void ChartWindow::save_png() { save_as(Format::png); }
+void ChartWindow::save_svg() { save_as(Format::svg); }
+void ChartWindow::save_pdf() { save_as(Format::pdf); }
+
+void ChartWindow::save_as(Format format)
 {
-    const auto path = dialogs().save_file(this, u"Сохранить график"_s, u"Документы PDF (*.pdf)"_s);
+    static const std::map<Format, std::pair<QString, QString>> kinds {
+        { Format::png, { u"Картинки PNG (*.png)"_s, u"png"_s } },
+        { Format::svg, { u"Рисунки SVG (*.svg)"_s, u"svg"_s } },
+        { Format::pdf, { u"Документы PDF (*.pdf)"_s, u"pdf"_s } },
+    };
+    const auto& [filter, suffix] = kinds.at(format);
+    const auto path = dialogs().save_file(this, u"Сохранить график"_s, filter);
     if (path)
-        export_to(QFileInfo(*path).suffix().isEmpty() ? *path + u".pdf"_s : *path, true);
+        export_to(QFileInfo(*path).suffix().isEmpty() ? *path + u'.' + suffix : *path, format);
 }
 
-void ChartWindow::export_to(const QString& path, bool pdf)
+void ChartWindow::copy()
 {
-    // An export lays the chart out afresh without a replot: start it from axes
-    // at the edges, as a replot does, and draw the screen again afterwards.
-    prepare_layout();
-    const bool saved = pdf ? chart_->savePdf(path) : chart_->savePng(path);
+    const QSize size = export_size();
+    prepare_layout(size);
+    const QImage image = chart_->toPixmap(size.width(), size.height()).toImage();
+    chart_->replot();
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+void ChartWindow::export_to(const QString& path, Format format)
+{
+    // An export lays the chart out afresh at its own size without a replot:
+    // start it from axes at the edges, as a replot does, and draw the screen
+    // again afterwards.
+    const QSize size = export_size();
+    prepare_layout(size);
+    bool saved = false;
+    if (format == Format::png) {
+        saved = chart_->savePng(path, size.width(), size.height());
+    } else if (format == Format::pdf) {
+        saved = chart_->savePdf(path, size.width(), size.height());
+    } else {
+        QBuffer svg;
+        svg.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&svg);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(windowTitle());
+        QCPPainter painter;
+        if (painter.begin(&generator)) {
+            chart_->toPainter(&painter, size.width(), size.height());
+            painter.end();
+            QSaveFile file(path);
+            saved = file.open(QIODevice::WriteOnly) && file.write(svg.data()) == svg.data().size() && file.commit();
+        }
+    }
     chart_->replot();
     if (!saved)
         throw AppError(
             "cannot write the chart to " + path.toStdString(), u"Не удалось сохранить график в файл «%1»"_s.arg(path));
 }
 
+void usable_points(
+    const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys)
+{
+    xs.clear();
+    ys.clear();
+    for (const auto& [x_text, y_text] : rows) {
+        const std::optional<double> x = parse_number(x_text);
+        const std::optional<double> y = parse_number(y_text);
+        // Infinite and not-a-number values cannot be drawn or fitted.
+        if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
+            xs.push_back(*x);
+            ys.push_back(*y);
+        }
+    }
+}
+
 std::unique_ptr<ChartWindow> build_chart(
     const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name)
 {
     auto chart = std::make_unique<ChartWindow>();
+    std::vector<double> xs;
+    std::vector<double> ys;
     for (const SeriesTexts& one : series) {
-        std::vector<double> xs;
-        std::vector<double> ys;
-        for (const auto& [x_text, y_text] : one.rows) {
-            const std::optional<double> x = parse_number(x_text);
-            const std::optional<double> y = parse_number(y_text);
-            // Infinite and not-a-number values cannot be drawn or fitted.
-            if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
-                xs.push_back(*x);
-                ys.push_back(*y);
-            }
-        }
+        usable_points(one.rows, xs, ys);
         if (xs.size() < 2)
             continue;
-        const Curve curve = fit_curve(xs, ys);
+        const Curve curve = fit_curve(xs, ys, one.degree);
         chart->add_points(xs, ys);
         const std::optional<QColor> color = parse_color(one.color);
         if (!color)
             throw AppError(
                 "not a colour: \"" + one.color.toStdString() + "\"", u"Неизвестный цвет: «%1»"_s.arg(one.color));
-        if (curve.drawable())
-            chart->add_curve(curve, *color, one.name);
-        else
+        if (!curve.drawable()) {
             chart->add_note(curve_too_large(one.name));
+            continue;
+        }
+        const std::vector<double> coefficients = curve.model.coefficients();
+        // Rounding leaves terms like 8·10⁻¹⁷·x in a fit of equal y: in scaled
+        // units, where |x| and |y| stay below 1, a coefficient below 1e-12 adds
+        // less than that to any value and is not shown.
+        Polynomial shown = curve.model;
+        for (double& c : shown.scaled)
+            if (std::abs(c) < 1e-12)
+                c = 0;
+        chart->add_curve(curve, *color, one.name, equation_text(shown.coefficients()),
+            r_squared_text(r_squared(xs, ys, coefficients)), u"Кривая цвета «%1»"_s.arg(one.color));
+        const std::size_t distinct = distinct_count(xs);
+        if (distinct < static_cast<std::size_t>(curve.model.degree) + 1)
+            chart->add_note(underdetermined(one.name, curve.model.degree, distinct));
     }
     chart->finish(axis_name(x_name, u"X"_s), axis_name(y_name, u"Y"_s));
     return chart;

@@ -2,29 +2,52 @@
 
 #include "graphs/fit.h"
 
+#include <qcustomplot.h>
+
 #include <QMainWindow>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-class QCPAxisRect;
-class QCPItemText;
-class QCPTextElement;
-class QCustomPlot;
 class QLabel;
+class QSpinBox;
 class ArrowHead;
+
+// A legend entry of a fitted curve: the line sample and the series' name, and
+// under the name its equation and R², as a pupil copies them into a report.
+class FitLegendItem : public QCPPlottableLegendItem {
+    Q_OBJECT
+public:
+    FitLegendItem(QCPLegend* legend, QCPAbstractPlottable* curve, const QString& equation, const QString& r_squared);
+
+    QString equation() const { return equation_; }
+    QString r_squared() const { return r_squared_; }
+
+protected:
+    void draw(QCPPainter* painter) override;
+    QSize minimumOuterSizeHint() const override;
+
+private:
+    QString text(const QString& name) const;
+
+    QString equation_;
+    QString r_squared_;
+};
 
 // One chart, made by one press of "Построить" on the graph page, in a top-level
 // window of its own that blocks nothing: each series as its points in the
 // automatic colour sequence and its curve in the series' own colour, on axes that
 // cross at the origin and end in arrowheads with the axis names, a legend of the
-// named curves at the top left and a grid. The window's toolbar resets the view,
-// switches between panning and zooming to a rectangle, turns wheel zoom on and
-// off and saves the chart as PNG or PDF; the status bar shows the data
-// coordinates under the cursor while it is over the plot area. A chart never
-// changes after it was built.
+// named curves at the top left, each with its equation and R², and a grid. The
+// window's toolbar resets the view, switches between panning and zooming to a
+// rectangle, turns wheel zoom on and off, copies the chart to the clipboard
+// (also Ctrl+C) and saves it as PNG, SVG or PDF, all at the size in its width and
+// height fields; the legend can be dragged out of the way of the curves. The
+// status bar shows the data coordinates under the cursor while it is over the
+// plot area. What is drawn never changes after the chart was built.
 //
 // Chart windows have no parent, so that they stay open when the main window is
 // closed; each deletes itself when closed.
@@ -37,8 +60,11 @@ public:
     // Points of one series as filled circles in the next colour of the sequence.
     void add_points(const std::vector<double>& xs, const std::vector<double>& ys);
     // A curve as a solid line through its samples in order; `label` goes to the
-    // legend unless it is empty or begins with "_".
-    void add_curve(const Curve& curve, const QColor& color, const QString& label);
+    // legend, with `equation` and `r_squared` under it, unless it is empty or
+    // begins with "_": then the two texts go to a line under the plot, after
+    // `unnamed` (which says which curve it is).
+    void add_curve(const Curve& curve, const QColor& color, const QString& label, const QString& equation,
+        const QString& r_squared, const QString& unnamed);
     // A line of text under the plot, as when a series' curve could not be drawn.
     void add_note(const QString& text);
     // The axes, arrowheads, axis names, legend, grid and the ranges, once every
@@ -52,15 +78,26 @@ public:
     ArrowHead* up_arrow() const { return up_arrow_; }
     // The notes under the plot, one a line; null while there is none.
     QCPTextElement* notes() const { return notes_; }
+    // Equations of the curves without a legend entry, one a line; null while there is none.
+    QCPTextElement* equations() const { return equations_; }
+    // Where the legend's upper-left corner is, in fractions of the plot area.
+    QPointF legend_position() const;
 
     // Back to the ranges the chart opened with.
     void reset_view();
     // Dragging pans the view, or draws a rectangle to zoom into.
     void set_zoom_to_rect(bool on);
     void set_wheel_zoom(bool on);
-    // Saves through the file-save chooser; throws AppError when the file cannot be written.
+    // Saves through the file-save chooser at the size chosen in the toolbar;
+    // throws AppError when the file cannot be written.
     void save_png();
+    void save_svg();
     void save_pdf();
+    // Puts the chart, at the chosen size, on the clipboard as an image.
+    void copy();
+    // The size of what is saved and copied, in pixels (1600 × 1000 to begin with).
+    QSize export_size() const;
+    void set_export_size(QSize size);
 
     // Every chart window that is on screen, in the order they were opened.
     static std::vector<ChartWindow*> open_charts();
@@ -71,11 +108,16 @@ protected:
 private:
     friend ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart);
 
-    void prepare_layout();
+    enum class Format { png, svg, pdf };
+
+    void prepare_layout(QSize view);
     void place_axes();
     void show_coordinates(const QPointF& pixel);
     void include(double x, double y);
-    void export_to(const QString& path, bool pdf);
+    void save_as(Format format);
+    void export_to(const QString& path, Format format);
+    QCPTextElement* text_row(QColor color);
+    bool drag_legend(QMouseEvent* event);
 
     QCustomPlot* chart_;
     QLabel* coordinates_;
@@ -84,24 +126,39 @@ private:
     QCPItemText* x_label_ = nullptr;
     QCPItemText* y_label_ = nullptr;
     QCPTextElement* notes_ = nullptr;
+    QCPTextElement* equations_ = nullptr;
+    QSpinBox* export_width_;
+    QSpinBox* export_height_;
+    // While the legend is dragged: where the press was and where the legend stood.
+    bool dragging_legend_ = false;
+    QPointF drag_from_;
+    QRectF legend_from_;
     int series_ = 0;
     // Bounds of everything drawn, the origin included.
     double x_low_ = 0, x_high_ = 0, y_low_ = 0, y_high_ = 0;
     std::pair<double, double> home_x_ { -1, 1 }, home_y_ { -1, 1 };
 };
 
-// The texts of one graph block as typed: its point rows (x, y), colour and name.
+// The texts of one graph block as typed: its point rows (x, y), colour and name,
+// and the degree chosen for its fit.
 struct SeriesTexts {
     std::vector<std::pair<QString, QString>> rows;
     QString color;
     QString name;
+    int degree = 5;
 };
+
+// The usable points of the rows: both texts numbers and finite, in row order.
+void usable_points(
+    const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys);
 
 // Builds, but does not show, the chart of one press: a row counts when both its
 // texts are numbers and finite; a series with fewer than two such rows is left
-// out and takes no colour; the others are fitted and drawn in order, each its
-// points first and then its curve; a curve that goes beyond the range of doubles
-// somewhere is left out, with a note under the plot that says so. Axis names
+// out and takes no colour; the others are fitted with their degree and drawn in
+// order, each its points first and then its curve with its equation and R²; a
+// curve that goes beyond the range of doubles somewhere is left out, with a note
+// under the plot that says so, and so is a fit with fewer distinct x than its
+// degree needs (the curve is then one of many through the points). Axis names
 // are trimmed, "X" and "Y" when nothing is left. Throws AppError, telling the user which text it was, when a
 // drawn series' colour text is not a colour; the half-built chart is then
 // discarded with the returned pointer never made.

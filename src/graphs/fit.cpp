@@ -199,9 +199,11 @@ bool Curve::drawable() const
     return std::all_of(xx.begin(), xx.end(), finite) && std::all_of(yy.begin(), yy.end(), finite);
 }
 
-Curve fit_curve(std::span<const double> xs, std::span<const double> ys)
+Curve fit_curve(std::span<const double> xs, std::span<const double> ys, int degree)
 {
     check_points(xs, ys, 2);
+    if (degree < 1 || degree > max_degree)
+        throw std::invalid_argument("fit_curve: the degree must be 1 to 5");
     Curve curve;
     if (xs.size() == 2 && xs[0] != xs[1]) {
         Polynomial& line = curve.model;
@@ -213,7 +215,7 @@ Curve fit_curve(std::span<const double> xs, std::span<const double> ys)
         const double k = (v[1] - v[0]) / (u[1] - u[0]);
         line.scaled = { k, v[0] - k * u[0] };
     } else {
-        curve.model = fit_polynomial(xs, ys, max_degree).polynomial;
+        curve.model = fit_polynomial(xs, ys, degree).polynomial;
     }
 
     // Sampled in scaled units, where the span between the smallest and the
@@ -228,4 +230,11 @@ Curve fit_curve(std::span<const double> xs, std::span<const double> ys)
         x = std::ldexp(x, p);
     }
     return curve;
+}
+
+std::size_t distinct_count(std::span<const double> values)
+{
+    std::vector<double> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    return static_cast<std::size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
 }

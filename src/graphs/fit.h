@@ -85,7 +85,12 @@ struct Curve {
 };
 
 // The curve of one series with at least two finite points: the straight line
-// through both points when there are exactly two with different x, otherwise the
-// fit of degree 5; sampled from the smallest to the largest x, in scaled units and
-// then scaled back.
-Curve fit_curve(std::span<const double> xs, std::span<const double> ys);
+// through both points when there are exactly two with different x, whatever the
+// degree, otherwise the fit of `degree` (1 … 5); sampled from the smallest to the
+// largest x, in scaled units and then scaled back. With fewer distinct x than
+// degree + 1 the fit is the one of smallest norm among the many through the
+// points (see fit_polynomial), as the fit of degree 5 has always been.
+Curve fit_curve(std::span<const double> xs, std::span<const double> ys, int degree = 5);
+
+// How many different values `values` holds.
+std::size_t distinct_count(std::span<const double> values);

@@ -1,18 +1,29 @@
 #include "graphs/graph_page.h"
 
 #include "graphs/chart_window.h"
+#include "graphs/csv_file.h"
 #include "graphs/graph_canvas.h"
+#include "graphs/paste_text.h"
 #include "graphs/placement.h"
+#include "graphs/row_check.h"
+#include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,6 +46,22 @@ QLineEdit* entry(const QString& text, const QString& name, int chars, QWidget* p
     line->setObjectName(name);
     set_width_chars(line, chars);
     return line;
+}
+
+// The block frame a widget of it lies in, or null.
+QWidget* block_of(QWidget* widget)
+{
+    for (QWidget* each = widget; each != nullptr; each = each->parentWidget())
+        if (each->objectName() == u"graph_block"_s)
+            return each;
+    return nullptr;
+}
+
+void set_frame_color(QFrame* row, const QColor& color)
+{
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::WindowText, color);
+    row->setPalette(palette);
 }
 
 } // namespace
@@ -121,14 +148,50 @@ void GraphPage::add_graph()
     layout->addWidget(name, 0, Qt::AlignHCenter);
     QLineEdit* color = entry(u"blue"_s, u"color"_s, 20, frame);
     layout->addWidget(color, 0, Qt::AlignHCenter);
+    auto* degree_row = new QWidget(frame);
+    auto* degree_layout = new QHBoxLayout(degree_row);
+    degree_layout->setContentsMargins(0, 0, 0, 0);
+    auto* degree = new QSpinBox(degree_row);
+    degree->setObjectName(u"degree"_s);
+    degree->setRange(1, 5);
+    degree->setValue(5);
+    degree->setToolTip(u"Степень многочлена, которым приближаются точки: 1 — прямая y = kx + b"_s);
+    auto* degree_label = new QLabel(u"Степень"_s, degree_row);
+    degree_label->setBuddy(degree);
+    degree_layout->addWidget(degree_label);
+    degree_layout->addWidget(degree);
+    layout->addWidget(degree_row, 0, Qt::AlignHCenter);
     auto* add_row = text_button(u"Добавить точку"_s, u"add_point"_s, frame);
     layout->addWidget(add_row, 0, Qt::AlignHCenter);
+    auto* data_row = new QWidget(frame);
+    auto* data_layout = new QHBoxLayout(data_row);
+    data_layout->setContentsMargins(0, 0, 0, 0);
+    data_layout->setSpacing(0);
+    auto* paste = text_button(u"Вставить"_s, u"paste_rows"_s, data_row);
+    paste->setToolTip(u"Добавить точки из буфера обмена: два столбца, скопированные из таблицы (Ctrl+V)"_s);
+    auto* open = text_button(u"Открыть CSV"_s, u"open_csv"_s, data_row);
+    open->setToolTip(u"Добавить точки из файла CSV с двумя столбцами"_s);
+    auto* save = text_button(u"Сохранить CSV"_s, u"save_csv"_s, data_row);
+    save->setToolTip(u"Записать точки и кривую в файл CSV для электронной таблицы"_s);
+    for (QPushButton* button : { paste, open, save })
+        data_layout->addWidget(button);
+    layout->addWidget(data_row, 0, Qt::AlignHCenter);
 
-    GraphEntry* added = &graphs.emplace_back(GraphEntry { {}, color, name });
+    GraphEntry* added = &graphs.emplace_back(GraphEntry { {}, color, name, degree });
     update_column_margins();
     column_->addWidget(frame, 0, Qt::AlignHCenter);
     connect(remove, &QPushButton::clicked, this, guard(this, [this, frame, added] { delete_graph(frame, added); }));
     connect(add_row, &QPushButton::clicked, this, guard(this, [this, frame, added] { add_point(frame, added); }));
+    connect(paste, &QPushButton::clicked, this, guard(this, [this, frame, added] { paste_rows(frame, added); }));
+    connect(open, &QPushButton::clicked, this, guard(this, [this, frame, added] { open_csv(frame, added); }));
+    connect(save, &QPushButton::clicked, this, guard(this, [this, added] { save_csv(added); }));
+    // Ctrl+V anywhere in the block; its entries take it through eventFilter, so
+    // that one number still pastes into an entry as usual.
+    auto* paste_key = new QShortcut(QKeySequence::Paste, frame);
+    paste_key->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste_key, &QShortcut::activated, this, guard(this, [this, frame, added] { paste_rows(frame, added); }));
+    name->installEventFilter(this);
+    color->installEventFilter(this);
 
     QTimer::singleShot(10, this, [this] { center_frame(canvas->width()); });
 }
@@ -142,8 +205,13 @@ void GraphPage::delete_graph(QWidget* frame, const GraphEntry* entry)
 
 void GraphPage::add_point(QWidget* frame, GraphEntry* entry)
 {
-    auto* row = new QWidget(frame);
+    // A frame drawn all the time, in the background colour until the row is
+    // marked, so that marking does not move anything.
+    auto* row = new QFrame(frame);
     row->setObjectName(u"point_row"_s);
+    row->setFrameStyle(QFrame::Box | QFrame::Plain);
+    row->setLineWidth(2);
+    set_frame_color(row, row->palette().color(QPalette::Window));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -162,6 +230,110 @@ void GraphPage::add_point(QWidget* frame, GraphEntry* entry)
     static_cast<QVBoxLayout*>(frame->layout())->addWidget(row, 0, Qt::AlignHCenter);
     std::vector<PointRow>* points = &entry->points;
     connect(remove, &QPushButton::clicked, this, guard(this, [this, points, row] { del_point(points, row); }));
+    connect(x, &QLineEdit::textChanged, this, [this, row, x, y] { mark_row(row, x, y); });
+    connect(y, &QLineEdit::textChanged, this, [this, row, x, y] { mark_row(row, x, y); });
+    x->installEventFilter(this);
+    y->installEventFilter(this);
+}
+
+void GraphPage::mark_row(QWidget* row, QLineEdit* x, QLineEdit* y)
+{
+    // An empty row is plainly empty, a fresh one above all: only rows with
+    // something typed in them are marked.
+    const bool empty = x->text().trimmed().isEmpty() && y->text().trimmed().isEmpty();
+    const QString problem = empty ? QString() : row_problem(x->text(), y->text());
+    const QString tip = problem.isEmpty() ? QString() : u"Строка не попадёт на график: "_s + problem;
+    if (row->toolTip() == tip)
+        return;
+    row->setProperty("marked", !problem.isEmpty());
+    for (QWidget* each : std::initializer_list<QWidget*> { row, x, y })
+        each->setToolTip(tip);
+    auto* frame = static_cast<QFrame*>(row);
+    set_frame_color(
+        frame, problem.isEmpty() ? frame->parentWidget()->palette().color(QPalette::Window) : QColor(0xd0, 0, 0));
+}
+
+bool GraphPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        // Rows go in as rows; a single value is pasted into the entry as usual.
+        if (!looks_like_rows(QGuiApplication::clipboard()->text()))
+            return false;
+        QWidget* frame = block_of(qobject_cast<QWidget*>(watched));
+        for (GraphEntry& entry : graphs) {
+            if (frame != nullptr && entry.name->parentWidget() == frame) {
+                guarded(this, [this, frame, &entry] { paste_rows(frame, &entry); });
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GraphPage::add_rows(QWidget* frame, GraphEntry* entry, const std::vector<PointTexts>& rows)
+{
+    // Empty rows at the bottom, as left by «Добавить точку», are filled first.
+    std::size_t first_free = entry->points.size();
+    while (first_free > 0 && entry->points[first_free - 1].x->text().isEmpty()
+        && entry->points[first_free - 1].y->text().isEmpty())
+        --first_free;
+    std::size_t at = first_free;
+    for (const PointTexts& texts : rows) {
+        if (at == entry->points.size())
+            add_point(frame, entry);
+        const PointRow& row = entry->points[at++];
+        row.x->setText(texts.x);
+        row.y->setText(texts.y);
+    }
+}
+
+void GraphPage::show_read_summary(const QString& title, const ReadRows& read)
+{
+    if (read.rows.empty() || read.header_lines > 0 || read.wide_lines > 0)
+        dialogs().information(this, title, read_rows_summary(read));
+}
+
+void GraphPage::paste_rows(QWidget* frame, GraphEntry* entry)
+{
+    const ReadRows read = parse_pasted_rows(QGuiApplication::clipboard()->text());
+    add_rows(frame, entry, read.rows);
+    show_read_summary(u"Вставка точек"_s, read);
+}
+
+void GraphPage::open_csv(QWidget* frame, GraphEntry* entry)
+{
+    const std::optional<QString> path = dialogs().open_file(this);
+    if (!path)
+        return;
+    const ReadRows read = read_csv_file(*path);
+    add_rows(frame, entry, read.rows);
+    show_read_summary(u"Открытие CSV"_s, read);
+}
+
+void GraphPage::save_csv(const GraphEntry* entry)
+{
+    std::optional<QString> path = dialogs().save_file(this, u"Сохранить точки"_s, u"Таблицы CSV (*.csv)"_s);
+    if (!path)
+        return;
+    if (QFileInfo(*path).suffix().isEmpty())
+        *path += u".csv"_s;
+    std::vector<std::pair<QString, QString>> texts;
+    texts.reserve(entry->points.size());
+    for (const PointRow& row : entry->points)
+        texts.emplace_back(row.x->text(), row.y->text());
+    CsvTable table;
+    table.x_name = axis_config.at(u"x"_s)->text();
+    table.y_name = axis_config.at(u"y"_s)->text();
+    usable_points(texts, table.xs, table.ys);
+    // The curve as «Построить» draws it, when it draws one.
+    if (table.xs.size() >= 2) {
+        const Curve curve = fit_curve(table.xs, table.ys, entry->degree->value());
+        if (curve.drawable()) {
+            table.curve_xx = curve.xx;
+            table.curve_yy = curve.yy;
+        }
+    }
+    write_csv_file(*path, table);
 }
 
 void GraphPage::del_point(std::vector<PointRow>* points, QWidget* row)
@@ -181,6 +353,7 @@ void GraphPage::plot()
             texts.rows.emplace_back(row.x->text(), row.y->text());
         texts.color = graph.color->text();
         texts.name = graph.name->text();
+        texts.degree = graph.degree->value();
     }
     show_chart(build_chart(series, axis_config.at(u"x"_s)->text(), axis_config.at(u"y"_s)->text()));
 }

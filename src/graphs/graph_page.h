@@ -11,7 +11,10 @@ class Navigator;
 class GraphCanvas;
 class QLineEdit;
 class QScrollBar;
+class QSpinBox;
 class QVBoxLayout;
+struct PointTexts;
+struct ReadRows;
 
 // One point row of a graph block: its frame, its x entry and its y entry.
 struct PointRow {
@@ -20,20 +23,26 @@ struct PointRow {
     QLineEdit* y;
 };
 
-// One graph block: its point rows from top to bottom and its colour and name
-// entries, whose texts are read only when the chart is drawn.
+// One graph block: its point rows from top to bottom, its colour and name
+// entries, whose texts are read only when the chart is drawn, and the degree of
+// its fit («Степень», 1 to 5).
 struct GraphEntry {
     std::vector<PointRow> points;
     QLineEdit* color;
     QLineEdit* name;
+    QSpinBox* degree;
 };
 
 // The graph page: anybody types in series of points here, each a graph block
-// with a name, a colour and point rows, plus the two axis names, and "Построить"
-// draws them in a new chart window (chart_window.h). Blocks sit in a column that
-// scrolls vertically on `canvas` and is placed by `center_frame`. The page keeps
-// its blocks and texts for the whole run and never reads, checks or stores them
-// itself; `graphs` mirrors the blocks on screen at every moment.
+// with a name, a colour, the degree of its fit and point rows, plus the two axis
+// names, and "Построить" draws them in a new chart window (chart_window.h).
+// Blocks sit in a column that scrolls vertically on `canvas` and is placed by
+// `center_frame`. Rows can also be pasted from a spreadsheet (Ctrl+V or
+// «Вставить») or read from a CSV file, and a block's points and curve written to
+// one. A row that the chart will skip has a red frame and a tooltip saying why
+// as soon as something is typed in it. The page keeps its blocks and texts for
+// the whole run and stores nothing itself; `graphs` mirrors the blocks on screen
+// at every moment.
 class GraphPage : public QWidget {
 public:
     explicit GraphPage(Navigator* root);
@@ -54,6 +63,19 @@ public:
     // AppError when a drawn block's colour text is not a colour; nothing opens then.
     void plot();
 
+    // Ctrl+V in a block or its «Вставить»: each line of the clipboard's text a
+    // point row at the bottom of the block (empty rows there are filled first);
+    // a message tells what was skipped, or that there were no numbers.
+    void paste_rows(QWidget* frame, GraphEntry* entry);
+    // «Открыть CSV»: the rows of a chosen CSV file, added as a paste adds them.
+    // Throws AppError when the file cannot be read; the block is then unchanged.
+    void open_csv(QWidget* frame, GraphEntry* entry);
+    // «Сохранить CSV»: the block's usable points and, when it has a curve, its
+    // 100 samples, to a chosen file. Throws AppError when it cannot be written.
+    void save_csv(const GraphEntry* entry);
+    // Appends rows with these texts (see paste_rows).
+    void add_rows(QWidget* frame, GraphEntry* entry, const std::vector<PointTexts>& rows);
+
     // "x" and "y": the entries of the axis names.
     std::map<QString, QLineEdit*> axis_config;
     GraphCanvas* canvas;
@@ -63,8 +85,13 @@ public:
     int canvas_window;
     std::list<GraphEntry> graphs;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void update_column_margins();
+    void mark_row(QWidget* row, QLineEdit* x, QLineEdit* y);
+    void show_read_summary(const QString& title, const ReadRows& read);
 
     QVBoxLayout* column_;
 };

@@ -138,3 +138,9 @@ QString read_rows_summary(const ReadRows& read)
         text += u" Из строк с тремя и более столбцами взяты первые два."_s;
     return text;
 }
+
+bool looks_like_rows(const QString& clipboard)
+{
+    const QString text = clipboard.trimmed();
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(u'\t') || text.contains(u';');
+}

@@ -50,3 +50,7 @@ ReadRows parse_pasted_rows(const QString& clipboard);
 // столбцами взяты первые два.» When there are no rows it says that no numbers
 // were found.
 QString read_rows_summary(const ReadRows& read);
+
+// Whether a clipboard text is rows rather than one value for one entry: it holds
+// a line break, a tab or a semicolon between its first and last characters.
+bool looks_like_rows(const QString& clipboard);

@@ -309,7 +309,9 @@ private slots:
         add_block(u"Большие"_s, u"red"_s, { { u"1e62"_s, u"1"_s }, { u"2e62"_s, u"2"_s }, { u"3e62"_s, u"3"_s } });
         ChartWindow* window = press();
         QVERIFY(window);
-        QCOMPARE(window->notes(), nullptr);
+        // Only the note that three points do not determine a degree-5 curve.
+        QVERIFY(window->notes());
+        QVERIFY2(!window->notes()->text().contains(u"слишком велики"_s), qPrintable(window->notes()->text()));
         const std::vector<QCPCurve*> lines = curves(window->chart());
         QCOMPARE(lines.size(), 1u);
         QCOMPARE(lines[0]->data()->size(), 100);

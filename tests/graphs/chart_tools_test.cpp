@@ -8,10 +8,12 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -140,6 +142,7 @@ private slots:
         QTest::newRow("png") << u"save_png"_s << u"chart.png"_s << u"chart.png"_s;
         QTest::newRow("png, suffix added") << u"save_png"_s << u"chart"_s << u"chart.png"_s;
         QTest::newRow("pdf") << u"save_pdf"_s << u"chart.pdf"_s << u"chart.pdf"_s;
+        QTest::newRow("svg, suffix added") << u"save_svg"_s << u"chart"_s << u"chart.svg"_s;
     }
 
     void save()
@@ -148,6 +151,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         const int x_offset = chart->xAxis->offset();
+        // Saved at the size of the window, so that pixels can be compared.
+        window->set_export_size(chart->size());
         answers->answer_save(sandbox->file(typed));
         trigger(action);
         QCOMPARE(answers->of_kind(u"save"_s).size(), 1u);
@@ -156,6 +161,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (written.endsWith(u".pdf"_s)) {
             QVERIFY(file.read(5) == "%PDF-");
+        } else if (written.endsWith(u".svg"_s)) {
+            const QByteArray svg = file.readAll();
+            QVERIFY(svg.startsWith("<?xml"));
+            QVERIFY(svg.contains(QStringLiteral("width=\"%1").arg(chart->width()).toUtf8()));
+            QVERIFY(svg.contains("Прямая"));
         } else {
             // The export has the horizontal axis line on y = 0 too: black there.
             const QImage image(file.fileName());
@@ -165,6 +175,48 @@ private slots:
         }
         // The screen still has its axes on zero.
         QCOMPARE(chart->xAxis->offset(), x_offset);
+    }
+
+    // The chosen size, not the window's, for every picture that leaves the window.
+    void chosen_size()
+    {
+        QCOMPARE(window->export_size(), QSize(1600, 1000));
+        child<QSpinBox>(window, u"export_width"_s)->setValue(900);
+        child<QSpinBox>(window, u"export_height"_s)->setValue(500);
+        answers->answer_save(sandbox->file(u"chart.png"_s));
+        trigger(u"save_png"_s);
+        const QImage image(sandbox->file(u"chart.png"_s));
+        QCOMPARE(image.size(), QSize(900, 500));
+        // The axis names are inside the picture: its right edge is background.
+        for (int y = 0; y < image.height(); ++y)
+            QCOMPARE(image.pixelColor(image.width() - 2, y), QColor(Qt::white));
+
+        trigger(u"copy"_s);
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 500));
+        QCOMPARE(child<QAction>(window, u"copy"_s)->shortcut(), QKeySequence(QKeySequence::Copy));
+    }
+
+    // The legend follows the mouse and stays within the plot area; the drag does
+    // not move the view.
+    void legend_dragged()
+    {
+        const QCPRange x_range = chart->xAxis->range();
+        const QPointF start = window->legend_position();
+        QCOMPARE(start, QPointF(0.05, 0));
+        const QRect legend = chart->legend->outerRect();
+        const QRect area = chart->axisRect()->rect();
+        drag(legend.center(), legend.center() + QPointF(area.width() / 2.0, area.height() / 4.0));
+        QVERIFY(qAbs(window->legend_position().x() - 0.55) < 0.01);
+        QVERIFY(qAbs(window->legend_position().y() - 0.25) < 0.01);
+        QCOMPARE(chart->xAxis->range(), x_range);
+        chart->replot();
+        QVERIFY(qAbs(chart->legend->outerRect().left() - (legend.left() + area.width() / 2)) <= 2);
+
+        // Far beyond the edge: the legend stops at the bottom right corner.
+        drag(chart->legend->outerRect().center(), QPointF(area.right() + 500, area.bottom() + 500));
+        chart->replot();
+        QVERIFY(area.contains(chart->legend->outerRect()));
+        QVERIFY(chart->legend->outerRect().right() >= area.right() - 2);
     }
 
     void save_cancelled_or_failing()

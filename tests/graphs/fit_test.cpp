@@ -454,4 +454,69 @@ TEST(Polynomial, EachDegreeRecoversItsPolynomial)
     EXPECT_THROW(fit_polynomial(std::vector<double> { 1, 2 }, std::vector<double> { 1, 2 }, 6), std::invalid_argument);
 }
 
+// The chosen degree against values worked out by hand: the least-squares line
+// through (0, 1), (1, 3), (2, 4), (3, 4) has k = Sxy / Sxx = 5 / 5 = 1 and
+// b = 3 − 1 · 1,5 = 1,5; points on a parabola give it back; two points with
+// different x give their line whatever the degree; fewer distinct x than the
+// degree needs still give a curve through the points (the mean at a shared x),
+// of smallest norm, with a notice.
+TEST(FitCurve, ChosenDegree)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> xs;
+        std::vector<double> ys;
+        int degree;
+        std::vector<double> coefficients; // empty: not unique, check the values at the xs
+        bool notice;
+    };
+    const Case cases[] = {
+        { "line by least squares", { 0, 1, 2, 3 }, { 1, 3, 4, 4 }, 1, { 1, 1.5 }, false },
+        { "parabola", { -1, 0, 1, 2, 3 }, { 6, 3, 2, 3, 6 }, 2, { 1, -2, 3 }, false },
+        { "two points, degree 3", { 1, 3 }, { 2, 6 }, 3, { 2, 0 }, false },
+        { "one x, degree 1", { 2, 2, 2 }, { 1, 5, 3 }, 1, {}, true },
+        { "three x, degree 3", { 0, 1, 2 }, { 0, 1, 0 }, 3, {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Curve curve;
+        const std::string notice = log_of([&] { curve = fit_curve(c.xs, c.ys, c.degree); });
+        EXPECT_EQ(notice.find("poorly conditioned") != std::string::npos, c.notice) << notice;
+        EXPECT_EQ(distinct_count(c.xs) < static_cast<std::size_t>(curve.model.degree) + 1, c.notice);
+        ASSERT_EQ(curve.xx.size(), 100u);
+        if (!c.coefficients.empty()) {
+            const std::vector<double> typed = curve.model.coefficients();
+            ASSERT_EQ(typed.size(), c.coefficients.size());
+            for (std::size_t j = 0; j < typed.size(); ++j)
+                EXPECT_NEAR(typed[j], c.coefficients[j], 1e-12) << j;
+        } else {
+            EXPECT_EQ(curve.model.degree, c.degree);
+            for (std::size_t i = 0; i < c.xs.size(); ++i) {
+                double mean = 0;
+                int count = 0;
+                for (std::size_t j = 0; j < c.xs.size(); ++j)
+                    if (c.xs[j] == c.xs[i]) {
+                        mean += c.ys[j];
+                        ++count;
+                    }
+                EXPECT_NEAR(curve.model.value_at(c.xs[i]), mean / count, 1e-9) << i;
+            }
+        }
+    }
+    // The default is the fit of degree 5 as it has always been.
+    const std::vector<double> xs { 0, 1, 2 };
+    const std::vector<double> ys { 0, 1, 0 };
+    Curve five;
+    Curve chosen;
+    log_of([&] {
+        five = fit_curve(xs, ys);
+        chosen = fit_curve(xs, ys, 5);
+    });
+    EXPECT_EQ(five.yy, chosen.yy);
+    EXPECT_NEAR(five.model.value_at(0.5), 0.530812, 5e-7);
+    for (const int degree : { 0, 6 })
+        EXPECT_THROW(fit_curve(xs, ys, degree), std::invalid_argument) << degree;
+    EXPECT_EQ(distinct_count(std::vector<double> { 3, 1, 3, 2, 1 }), 3u);
+}
+
 } // namespace

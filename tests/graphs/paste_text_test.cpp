@@ -85,3 +85,11 @@ TEST(PastedRows, Summary)
 }
 
 } // namespace
+
+TEST(LooksLikeRows, OnlyTextsWithMoreThanOneValue)
+{
+    for (const auto& [text, rows] : std::initializer_list<std::pair<QString, bool>> { { u"1,5"_s, false },
+             { u" 2.5 \n"_s, false }, { u"1 2"_s, false }, { u"1\t2"_s, true }, { u"1;2"_s, true },
+             { u"1\r\n2"_s, true }, { u"x\ny"_s, true }, { u""_s, false } })
+        EXPECT_EQ(looks_like_rows(text), rows) << text.toStdString();
+}

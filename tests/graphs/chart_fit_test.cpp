@@ -1,0 +1,160 @@
+// The fit on the chart: the degree chosen in the block, the equation and R² in
+// the legend, and what the chart says when the degree cannot be determined.
+
+#include "graphs_fixture.h"
+
+#include <qcustomplot.h>
+
+#include <QClipboard>
+#include <QImage>
+#include <QSpinBox>
+
+using Rows = std::vector<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+std::vector<FitLegendItem*> fit_entries(QCustomPlot* chart)
+{
+    std::vector<FitLegendItem*> found;
+    for (int i = 0; i < chart->legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<FitLegendItem*>(chart->legend->item(i)))
+            found.push_back(item);
+    return found;
+}
+
+} // namespace
+
+class ChartFitTest : public QObject, GraphsFixture {
+    Q_OBJECT
+
+    ChartWindow* press()
+    {
+        const std::size_t before = ChartWindow::open_charts().size();
+        click(page, u"plot"_s);
+        const auto after = ChartWindow::open_charts();
+        return after.size() == before + 1 ? after.back() : nullptr;
+    }
+
+    static void set_degree(QWidget* block, int degree) { child<QSpinBox>(block, u"degree"_s)->setValue(degree); }
+
+private slots:
+    void init() { start(); }
+    void cleanup() { stop(); }
+
+    void equation_and_r_squared_data()
+    {
+        QTest::addColumn<int>("degree");
+        QTest::addColumn<Rows>("points");
+        QTest::addColumn<QString>("equation");
+        QTest::addColumn<QString>("r_squared");
+        // k = Sxy / Sxx = 5 / 5, b = 1,5; SS_res = 4 · 0,25 = 1, SS_tot = 6.
+        QTest::newRow("line") << 1
+                              << Rows { { u"0"_s, u"1"_s }, { u"1"_s, u"3"_s }, { u"2"_s, u"4"_s }, { u"3"_s, u"4"_s } }
+                              << u"y = x + 1,5"_s << u"R² = 0,8333"_s;
+        QTest::newRow("parabola") << 2
+                                  << Rows { { u"-1"_s, u"6"_s }, { u"0"_s, u"3"_s }, { u"1"_s, u"2"_s },
+                                         { u"2"_s, u"3"_s } }
+                                  << u"y = x² − 2x + 3"_s << u"R² = 1"_s;
+        QTest::newRow("two points, any degree")
+            << 4 << Rows { { u"1"_s, u"2"_s }, { u"3"_s, u"6"_s } } << u"y = 2x"_s << u"R² = 1"_s;
+        QTest::newRow("all y equal") << 1 << Rows { { u"1"_s, u"2"_s }, { u"2"_s, u"2"_s }, { u"5"_s, u"2"_s } }
+                                     << u"y = 2"_s << u"R² = —"_s;
+    }
+
+    void equation_and_r_squared()
+    {
+        QFETCH(int, degree);
+        QFETCH(Rows, points);
+        QFETCH(QString, equation);
+        QFETCH(QString, r_squared);
+        QWidget* block = add_block(u"Опыт"_s, u"red"_s, points);
+        set_degree(block, degree);
+        ChartWindow* window = press();
+        QVERIFY(window);
+        const std::vector<FitLegendItem*> entries = fit_entries(window->chart());
+        QCOMPARE(entries.size(), 1u);
+        QCOMPARE(entries[0]->plottable()->name(), u"Опыт"_s);
+        QCOMPARE(entries[0]->equation(), equation);
+        QCOMPARE(entries[0]->r_squared(), r_squared);
+        QCOMPARE(window->notes(), nullptr);
+        // The entry is tall enough for the name and the equation under it.
+        window->chart()->replot();
+        const QFontMetrics metrics(window->chart()->legend->font());
+        QVERIFY2(entries[0]->rect().height() > metrics.height() * 3 / 2,
+            qPrintable(u"%1 %2"_s.arg(entries[0]->rect().height()).arg(metrics.height())));
+        QVERIFY(entries[0]->rect().width() >= metrics.horizontalAdvance(equation));
+    }
+
+    // A curve with no legend entry still shows its equation, under the plot.
+    void unnamed_curves_have_their_equation_under_the_plot()
+    {
+        add_block(u"Видна"_s, u"red"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s } });
+        add_block(u""_s, u"green"_s, { { u"0"_s, u"1"_s }, { u"1"_s, u"3"_s } });
+        add_block(u"_скрыта"_s, u"#0000ff"_s, { { u"0"_s, u"-1"_s }, { u"2"_s, u"-2"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QCOMPARE(fit_entries(window->chart()).size(), 1u);
+        QVERIFY(window->equations());
+        QCOMPARE(window->equations()->text(),
+            u"Кривая цвета «green»: y = 2x + 1    R² = 1\nКривая цвета «#0000ff»: y = −0,5x − 1    R² = 1"_s);
+    }
+
+    // Fewer distinct x than the degree needs: drawn as the fit of degree 5
+    // always was, through the points, and the chart says so.
+    void too_few_distinct_x_for_the_degree()
+    {
+        QWidget* block = add_block(u"Опыт"_s, u"red"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s }, { u"2"_s, u"0"_s } });
+        set_degree(block, 3);
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QVERIFY(window->notes());
+        QCOMPARE(window->notes()->text(),
+            u"У графика «Опыт» точек с разными x — 3, а для степени 3 нужно не меньше 4: кривая проходит через "
+            u"точки, но она лишь одна из многих таких. Выберите степень поменьше."_s);
+        const QCPCurve* curve = nullptr;
+        for (int i = 0; i < window->chart()->plottableCount(); ++i)
+            if (auto* found = qobject_cast<QCPCurve*>(window->chart()->plottable(i)))
+                curve = found;
+        QVERIFY(curve);
+        QCOMPARE(curve->data()->size(), 100);
+        QVERIFY(qAbs((curve->data()->constEnd() - 1)->value) < 1e-9);
+
+        // Degree 2 is determined: no note.
+        set_degree(block, 2);
+        ChartWindow* second = press();
+        QVERIFY(second);
+        QCOMPARE(second->notes(), nullptr);
+        QCOMPARE(fit_entries(second->chart())[0]->equation(), u"y = −x² + 2x"_s);
+    }
+
+    // What a pupil does for a lab report: two columns pasted from a spreadsheet in
+    // a Russian locale, degree 1, «Построить», the equation and R² read on the
+    // chart, and the chart copied.
+    void lab_report()
+    {
+        QWidget* block = add_block(u"Путь"_s, u"blue"_s);
+        QGuiApplication::clipboard()->setText(u"t, с\ts, м\r\n0\t0,52\r\n1\t2,48\r\n2\t4,55\r\n3\t6,45\r\n"_s);
+        click(block, u"paste_rows"_s);
+        QCOMPARE(page->graphs.back().points.size(), 4u);
+        set_degree(block, 1);
+        ChartWindow* window = press();
+        QVERIFY(window);
+        const std::vector<FitLegendItem*> entries = fit_entries(window->chart());
+        QCOMPARE(entries.size(), 1u);
+        // k = Sxy / Sxx = 9,93 / 5 = 1,986; b = 3,5 − 1,986 · 1,5 = 0,521.
+        QCOMPARE(entries[0]->equation(), u"y = 1,986x + 0,521"_s);
+        QVERIFY2(entries[0]->r_squared().startsWith(u"R² = 0,99"_s), qPrintable(entries[0]->r_squared()));
+
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window->chart(), Qt::Key_C, Qt::ControlModifier);
+        settle();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(1600, 1000));
+        QVERIFY(answers->calls.size() == 1u && answers->calls[0].kind == u"information"_s);
+    }
+};
+
+QTEST_MAIN(ChartFitTest)
+#include "chart_fit_test.moc"
