@@ -6,6 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/scripts/deps.sh"
+. "$here/scripts/test_postgres.sh"
 ensure_packages "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 sanitize=0
@@ -26,6 +27,10 @@ build_and_test() { # folder, extra cmake options...
     cmake --build "$dir" --parallel "$jobs"
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
 }
+
+# The journal tests run against a throw-away PostgreSQL server as well as SQLite.
+start_test_postgres
+trap stop_test_postgres EXIT
 
 build_and_test "$here/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "$sanitize" -eq 1 ]; then

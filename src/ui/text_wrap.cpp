@@ -1,3 +1,5 @@
+#include "ui/text_wrap.h"
+
 #include <QFont>
 #include <QListWidget>
 #include <QStyle>
@@ -45,6 +47,7 @@ void fill_wrapped_rows(QListWidget* list, const QStringList& texts)
     list->clear();
     for (const QString& text : texts) {
         const QString shown = text.size() > ROW_TEXT_LENGTH ? text.left(ROW_TEXT_LENGTH) + u"…"_s : text;
-        list->addItem(wrap_anywhere(shown, list->font(), width));
+        auto* item = new QListWidgetItem(wrap_anywhere(shown, list->font(), width), list);
+        item->setData(Qt::UserRole, text);
     }
 }

@@ -21,5 +21,6 @@ QString wrap_anywhere(const QString& text, const QFont& font, int width);
 inline constexpr qsizetype ROW_TEXT_LENGTH = 1000;
 
 // Fills `list` with one row per text, each wrapped to the list's width (and cut at
-// ROW_TEXT_LENGTH characters), so rows may be several lines high.
+// ROW_TEXT_LENGTH characters), so rows may be several lines high. Each row keeps
+// its whole text in Qt::UserRole.
 void fill_wrapped_rows(QListWidget* list, const QStringList& texts);

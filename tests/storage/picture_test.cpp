@@ -186,8 +186,10 @@ TEST(Pictures, ScalingKeepsAspectAndSmallPicturesAlone)
 // otherwise show that file to a pupil or hold the run.
 TEST(Pictures, OnlyTheFourFormatsAreDecodedWhateverPluginsThereAre)
 {
-    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
-                           R"(<image xlink:href="/etc/passwd" width="10" height="10"/></svg>)";
+    const QByteArray svg
+        = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
+          R"(<rect width="10" height="10" fill="red"/>)"
+          R"(<image xlink:href="/etc/passwd" width="10" height="10"/></svg>)";
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::yellow);
     const struct {

@@ -11,8 +11,11 @@
 inline QStringList rows(const QListWidget* list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts << list->item(row)->text();
+    for (int row = 0; row < list->count(); ++row) {
+        // A row that wraps its text keeps the whole of it apart from what it shows.
+        const QVariant whole = list->item(row)->data(Qt::UserRole);
+        texts << (whole.isValid() ? whole.toString() : list->item(row)->text());
+    }
     return texts;
 }
 

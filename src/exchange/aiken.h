@@ -1,0 +1,19 @@
+#pragma once
+
+#include "exchange/exchange.h"
+
+// Aiken, the simplest plain-text format: a question (one or more lines), its
+// options, each on one line starting with a letter and ")" or "." («A) …»,
+// «B. …»), and the line «ANSWER: B». Blank lines may separate questions.
+// Every imported question is worth 1 point.
+
+// Throws AppError (malformed file) for invalid UTF-8, an option or ANSWER line
+// without a question, options out of order, a question without options or
+// without its ANSWER line, and an answer letter that names no option.
+ImportResult import_aiken(std::string_view bytes);
+
+// Writes the questions that fit Aiken: two to 26 options, each one line without
+// blanks at its ends, a non-empty text whose lines neither are blank nor look
+// like an option or an ANSWER line. The rest are left out and told; points and
+// pictures are not carried.
+ExportResult export_aiken(const Lab& lab);

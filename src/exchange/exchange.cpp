@@ -1,0 +1,239 @@
+#include "exchange/exchange.h"
+
+#include "exchange/aiken.h"
+#include "exchange/gift.h"
+#include "exchange/moodle_xml.h"
+#include "storage/error.h"
+#include "storage/picture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString plural(qsizetype n, const QString& one, const QString& few, const QString& many)
+{
+    const qsizetype tens = n % 100;
+    const qsizetype units = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return many;
+    if (units == 1)
+        return one;
+    if (units >= 2 && units <= 4)
+        return few;
+    return many;
+}
+
+QString questions_word(qsizetype n) { return plural(n, u"вопрос"_s, u"вопроса"_s, u"вопросов"_s); }
+
+// The length of the valid UTF-8 sequence at `p`, or 0 when it is invalid
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t utf8_sequence(const unsigned char* p, std::size_t left)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lo = 0xA0;
+        if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        if (b == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (left < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return len;
+}
+
+} // namespace
+
+QString format_name(ExchangeFormat format)
+{
+    switch (format) {
+    case ExchangeFormat::Gift:
+        return u"GIFT"_s;
+    case ExchangeFormat::Aiken:
+        return u"Aiken"_s;
+    case ExchangeFormat::MoodleXml:
+        return u"Moodle XML"_s;
+    }
+    return {};
+}
+
+void refuse_file(ExchangeFormat format, std::int64_t line, std::int64_t column, const QString& reason)
+{
+    const QString where = column > 0 ? u"строка %1, столбец %2"_s.arg(line).arg(column) : u"строка %1"_s.arg(line);
+    throw AppError(format_name(format).toStdString() + " file malformed at line " + std::to_string(line) + ", column "
+            + std::to_string(column) + ": " + reason.toStdString(),
+        u"Файл %1 не прочитан: %2: %3. Ничего не импортировано."_s.arg(format_name(format), where, reason));
+}
+
+void check_import_size(std::int64_t size, ExchangeFormat format)
+{
+    if (size > MAX_IMPORT_BYTES)
+        throw AppError("import file of " + std::to_string(size) + " bytes is over the limit",
+            u"Файл %1 слишком велик (%2 МБ): импортируются файлы до %3 МБ. Ничего не импортировано."_s
+                .arg(format_name(format))
+                .arg(static_cast<double>(size) / (1024.0 * 1024.0), 0, 'f', 1)
+                .arg(MAX_IMPORT_BYTES / (1024 * 1024)));
+}
+
+QString decode_utf8(std::string_view bytes, ExchangeFormat format)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = utf8_sequence(p + i, bytes.size() - i);
+        if (len == 0)
+            refuse_file(format, line, column, u"текст не в кодировке UTF-8 (сохраните файл в UTF-8)"_s);
+        if (p[i] == '\n') {
+            ++line;
+            column = 1;
+        } else
+            ++column;
+        i += len;
+    }
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString short_name(const QString& text)
+{
+    QString first = text.trimmed().section(u'\n', 0, 0).trimmed();
+    if (first.size() > 60)
+        first = first.left(59) + u'…';
+    return first;
+}
+
+QString unexportable_reason(const Question& question)
+{
+    if (question.answers.empty())
+        return u"у вопроса нет вариантов ответа"_s;
+    if (question.correct < 0 || question.correct >= static_cast<std::int64_t>(question.answers.size()))
+        return u"правильный ответ не выбран среди вариантов"_s;
+    return {};
+}
+
+std::string checked_picture(const QByteArray& bytes)
+{
+    std::string text = bytes.toBase64().toStdString();
+    (void)base64_to_image(text); // throws with the reason the editor would give
+    return text;
+}
+
+ExchangeFormat guess_format(const QString& path, std::string_view bytes)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xml")
+        return ExchangeFormat::MoodleXml;
+    if (suffix == u"gift")
+        return ExchangeFormat::Gift;
+    const std::string_view head = bytes.substr(0, 4096);
+    if (suffix != u"txt" && head.find("<quiz") != std::string_view::npos)
+        return ExchangeFormat::MoodleXml;
+    static const QRegularExpression answer_line(u"^\\s*ANSWER\\s*:\\s*[A-Z]\\s*$"_s,
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QString text
+        = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+    return answer_line.match(text).hasMatch() ? ExchangeFormat::Aiken : ExchangeFormat::Gift;
+}
+
+ImportResult import_questions(std::string_view bytes, ExchangeFormat format)
+{
+    check_import_size(static_cast<std::int64_t>(bytes.size()), format);
+    switch (format) {
+    case ExchangeFormat::Gift:
+        return import_gift(bytes);
+    case ExchangeFormat::Aiken:
+        return import_aiken(bytes);
+    case ExchangeFormat::MoodleXml:
+        return import_moodle_xml(bytes);
+    }
+    return {};
+}
+
+ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError("cannot open " + path.toStdString() + ": " + file.errorString().toStdString(),
+            u"Не удалось открыть файл «%1»: %2"_s.arg(path, file.errorString()));
+    check_import_size(file.size(), format.value_or(guess_format(path, {})));
+    const QByteArray bytes = file.read(MAX_IMPORT_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw AppError("cannot read " + path.toStdString() + ": " + file.errorString().toStdString(),
+            u"Не удалось прочитать файл «%1»: %2"_s.arg(path, file.errorString()));
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return import_questions(view, format.value_or(guess_format(path, view)));
+}
+
+ExportResult export_lab(const Lab& lab, ExchangeFormat format)
+{
+    switch (format) {
+    case ExchangeFormat::Gift:
+        return export_gift(lab);
+    case ExchangeFormat::Aiken:
+        return export_aiken(lab);
+    case ExchangeFormat::MoodleXml:
+        return export_moodle_xml(lab);
+    }
+    return {};
+}
+
+ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path)
+{
+    ExportResult result = export_lab(lab, format);
+    write_file_atomically(path.toStdString(), result.text);
+    return result;
+}
+
+QString import_summary(const ImportResult& result)
+{
+    const qsizetype done = static_cast<qsizetype>(result.questions.size());
+    const qsizetype skipped = static_cast<qsizetype>(result.skipped.size());
+    QString text = u"Импортировано %1 %2."_s.arg(done).arg(questions_word(done));
+    if (skipped == 0)
+        return text;
+    text += u" Пропущено %1 %2:"_s.arg(skipped).arg(questions_word(skipped));
+    for (const SkippedQuestion& s : result.skipped) {
+        text += u"\n• строка %1"_s.arg(s.line);
+        if (!s.name.isEmpty())
+            text += u" («%1»)"_s.arg(s.name);
+        text += u": "_s + s.reason;
+    }
+    return text;
+}
+
+QString export_summary(const ExportResult& result)
+{
+    const qsizetype left = static_cast<qsizetype>(result.left_out.size());
+    QString text = u"Записано %1 %2."_s.arg(result.exported).arg(questions_word(result.exported));
+    if (left > 0) {
+        text += u" Не записано %1 %2:"_s.arg(left).arg(questions_word(left));
+        for (const ExportNote& note : result.left_out)
+            text += u"\n• вопрос %1: %2"_s.arg(note.number).arg(note.reason);
+    }
+    for (const ExportNote& note : result.losses)
+        text += u"\n• вопрос %1 записан, но %2"_s.arg(note.number).arg(note.reason);
+    return text;
+}

@@ -1,0 +1,354 @@
+#include "exchange/moodle_xml.h"
+
+#include "exchange/plain_text.h"
+#include "storage/error.h"
+#include "storage/picture.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr auto XML = ExchangeFormat::MoodleXml;
+
+// The file read into a small tree: element names, attributes, the text directly
+// inside each element (CDATA included) and the line where each starts.
+struct Node {
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;
+    std::vector<Node> children;
+    std::int64_t line = 0;
+
+    const Node* child(QStringView wanted) const
+    {
+        for (const Node& c : children)
+            if (c.name == wanted)
+                return &c;
+        return nullptr;
+    }
+    // The text of <wanted><text>…</text></wanted>, or of <wanted> itself.
+    QString text_of(QStringView wanted) const
+    {
+        const Node* c = child(wanted);
+        if (c == nullptr)
+            return {};
+        const Node* t = c->child(u"text");
+        return t != nullptr ? t->text : c->text;
+    }
+};
+
+[[noreturn]] void refuse_at(const QXmlStreamReader& reader, const QString& reason)
+{
+    refuse_file(XML, reader.lineNumber(), reader.columnNumber(), reason);
+}
+
+Node read_tree(std::string_view bytes)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    Node root;
+    std::vector<Node*> path; // the open elements; only the last one grows
+    bool seen_root = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())
+                refuse_at(reader, u"файл объявляет сущности в DOCTYPE; такие файлы не читаются"_s);
+            break;
+        case QXmlStreamReader::EntityReference:
+            refuse_at(reader, u"ссылка на сущность &%1;, которой в файле нет"_s.arg(reader.name()));
+        case QXmlStreamReader::StartElement:
+            if (path.size() >= static_cast<std::size_t>(MAX_XML_DEPTH))
+                refuse_at(reader, u"элементы вложены глубже %1 уровней"_s.arg(MAX_XML_DEPTH));
+            if (path.empty()) {
+                root.name = reader.name().toString();
+                root.attributes = reader.attributes();
+                root.line = reader.lineNumber();
+                path.push_back(&root);
+                seen_root = true;
+            } else {
+                Node& parent = *path.back();
+                parent.children.push_back(
+                    Node { reader.name().toString(), reader.attributes(), {}, {}, reader.lineNumber() });
+                path.push_back(&parent.children.back());
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            path.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!path.empty())
+                path.back()->text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        QString reason = reader.errorString();
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            reason = u"файл обрывается до конца XML (%1)"_s.arg(reason);
+        else
+            reason = u"неверный XML (%1)"_s.arg(reason);
+        refuse_at(reader, reason);
+    }
+    if (!seen_root)
+        refuse_file(XML, 1, 0, u"в файле нет ни одного элемента XML"_s);
+    if (root.name != u"quiz")
+        refuse_file(
+            XML, root.line, 0, u"это не файл вопросов Moodle XML: главный элемент <%1>, а не <quiz>"_s.arg(root.name));
+    return root;
+}
+
+// The plain text of a <…><text> element by its format attribute.
+QString plain_of(const Node* holder)
+{
+    if (holder == nullptr)
+        return {};
+    const Node* t = holder->child(u"text");
+    const QString raw = t != nullptr ? t->text : QString();
+    const QString format = holder->attributes.value(u"format"_s).toString();
+    if (format == u"plain_text" || format == u"markdown")
+        return raw.trimmed();
+    return html_to_plain(raw);
+}
+
+bool is_true(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    return t == u"true" || t == u"1";
+}
+
+struct Outcome {
+    std::optional<Question> question;
+    QString reason;
+};
+
+Outcome read_question(const Node& node, const QString& type)
+{
+    Question q;
+    const Node* text_holder = node.child(u"questiontext");
+    q.question = plain_of(text_holder).toStdString();
+
+    // Points.
+    q.points = 1;
+    if (const Node* grade = node.child(u"defaultgrade")) {
+        bool ok = false;
+        const double value = grade->text.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
+            return { std::nullopt, u"неверные баллы <defaultgrade>%1</defaultgrade>"_s.arg(grade->text.trimmed()) };
+        q.points = std::max<std::int64_t>(1, std::llround(value));
+    }
+
+    // Answers.
+    std::vector<std::pair<QString, double>> answers;
+    for (const Node& c : node.children) {
+        if (c.name != u"answer")
+            continue;
+        bool ok = false;
+        const double fraction = c.attributes.value(u"fraction"_s).toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return { std::nullopt, u"у ответа нет доли баллов fraction"_s };
+        answers.emplace_back(plain_of(&c), fraction);
+    }
+    int right = 0;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        const double f = answers[k].second;
+        if (std::abs(f - 100) < 1e-6) {
+            ++right;
+            q.correct = static_cast<std::int64_t>(k);
+        } else if (std::abs(f) >= 1e-6)
+            return { std::nullopt, u"ответ с частичными баллами (%1%) не поддерживается"_s.arg(f) };
+    }
+    if (answers.empty())
+        return { std::nullopt, u"нет вариантов ответа"_s };
+    if (right == 0)
+        return { std::nullopt, u"нет верного ответа (с долей 100)"_s };
+    if (right > 1)
+        return { std::nullopt, u"несколько верных ответов (%1)"_s.arg(right) };
+
+    if (type == u"truefalse") {
+        const bool true_is_right = answers[static_cast<std::size_t>(q.correct)].first.trimmed().toLower() == u"true";
+        q.answers = { "Верно", "Неверно" };
+        q.correct = true_is_right ? 0 : 1;
+    } else
+        for (const auto& [text, fraction] : answers)
+            q.answers.push_back(text.toStdString());
+
+    // The picture: the first embedded file of the text.
+    if (text_holder != nullptr) {
+        for (const Node& c : text_holder->children) {
+            if (c.name != u"file" || c.attributes.value(u"encoding"_s) != u"base64")
+                continue;
+            const QString file_name = c.attributes.value(u"name"_s).toString();
+            try {
+                const std::string text = c.text.toStdString();
+                q.image = checked_picture(base64_decode(text));
+            } catch (const AppError& e) {
+                return { std::nullopt, u"картинка «%1» не открывается: %2"_s.arg(file_name, e.user_text()) };
+            }
+            break;
+        }
+    }
+    return { std::move(q), {} };
+}
+
+// Characters XML 1.0 cannot hold; a question text never needs them.
+QString xml_safe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            continue;
+        else if (c == u'\r') {
+            if (i + 1 >= text.size() || text[i + 1] != u'\n')
+                out += u'\n';
+        } else if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+            continue;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The extension of a picture file by its first bytes, for the file's name.
+QString picture_suffix(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x89PNG"))
+        return u"png"_s;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return u"jpg"_s;
+    if (bytes.startsWith("GIF8"))
+        return u"gif"_s;
+    if (bytes.startsWith("BM"))
+        return u"bmp"_s;
+    return u"img"_s;
+}
+
+} // namespace
+
+ImportResult import_moodle_xml(std::string_view bytes)
+{
+    check_import_size(static_cast<std::int64_t>(bytes.size()), XML);
+    const Node root = read_tree(bytes);
+    ImportResult result;
+    for (const Node& node : root.children) {
+        if (node.name != u"question")
+            continue;
+        const QString type = node.attributes.value(u"type"_s).toString();
+        if (type == u"category")
+            continue;
+        QString name = node.text_of(u"name").trimmed();
+        if (name.isEmpty())
+            name = short_name(plain_of(node.child(u"questiontext")));
+        QString reason;
+        if (type == u"multichoice") {
+            const Node* single = node.child(u"single");
+            if (single != nullptr && !is_true(single->text))
+                reason = u"несколько верных ответов (<single>false</single>)"_s;
+        } else if (type != u"truefalse")
+            reason = u"вопросы типа «%1» не поддерживаются"_s.arg(type);
+        if (reason.isEmpty()) {
+            Outcome outcome = read_question(node, type);
+            if (outcome.question) {
+                result.questions.push_back(std::move(*outcome.question));
+                continue;
+            }
+            reason = outcome.reason;
+        }
+        result.skipped.push_back({ node.line, name, reason });
+    }
+    return result;
+}
+
+ExportResult export_moodle_xml(const Lab& lab)
+{
+    ExportResult result;
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    w.writeStartElement(u"quiz"_s);
+
+    w.writeStartElement(u"question"_s);
+    w.writeAttribute(u"type"_s, u"category"_s);
+    w.writeStartElement(u"category"_s);
+    w.writeTextElement(u"text"_s, xml_safe(u"$course$/"_s + QString::fromStdString(lab.name).simplified()));
+    w.writeEndElement();
+    w.writeEndElement();
+
+    for (std::size_t k = 0; k < lab.questions.size(); ++k) {
+        const Question& q = lab.questions[k];
+        const int number = static_cast<int>(k + 1);
+        if (const QString why = unexportable_reason(q); !why.isEmpty()) {
+            result.left_out.push_back({ number, why });
+            continue;
+        }
+        QByteArray picture;
+        if (q.image && !q.image->empty()) {
+            try {
+                picture = base64_decode(*q.image);
+                (void)base64_to_image(*q.image);
+            } catch (const AppError& e) {
+                picture.clear();
+                result.losses.push_back({ number, u"без картинки: %1"_s.arg(e.user_text()) });
+            }
+        }
+        const QString file_name = u"picture%1.%2"_s.arg(number).arg(picture_suffix(picture));
+
+        w.writeStartElement(u"question"_s);
+        w.writeAttribute(u"type"_s, u"multichoice"_s);
+        w.writeStartElement(u"name"_s);
+        w.writeTextElement(u"text"_s, u"Вопрос %1"_s.arg(number));
+        w.writeEndElement();
+
+        QString html = u"<p>"_s + plain_to_html(xml_safe(QString::fromStdString(q.question))) + u"</p>"_s;
+        if (!picture.isEmpty())
+            html += u"<p><img src=\"@@PLUGINFILE@@/%1\" alt=\"\"></p>"_s.arg(file_name);
+        w.writeStartElement(u"questiontext"_s);
+        w.writeAttribute(u"format"_s, u"html"_s);
+        w.writeStartElement(u"text"_s);
+        w.writeCDATA(html);
+        w.writeEndElement();
+        if (!picture.isEmpty()) {
+            w.writeStartElement(u"file"_s);
+            w.writeAttribute(u"name"_s, file_name);
+            w.writeAttribute(u"path"_s, u"/"_s);
+            w.writeAttribute(u"encoding"_s, u"base64"_s);
+            w.writeCharacters(QString::fromLatin1(picture.toBase64()));
+            w.writeEndElement();
+        }
+        w.writeEndElement(); // questiontext
+
+        w.writeTextElement(u"defaultgrade"_s, QString::number(q.points));
+        w.writeTextElement(u"penalty"_s, u"0"_s);
+        w.writeTextElement(u"hidden"_s, u"0"_s);
+        w.writeTextElement(u"single"_s, u"true"_s);
+        w.writeTextElement(u"shuffleanswers"_s, u"false"_s);
+        w.writeTextElement(u"answernumbering"_s, u"abc"_s);
+        for (std::size_t a = 0; a < q.answers.size(); ++a) {
+            w.writeStartElement(u"answer"_s);
+            w.writeAttribute(u"fraction"_s, static_cast<std::int64_t>(a) == q.correct ? u"100"_s : u"0"_s);
+            w.writeAttribute(u"format"_s, u"plain_text"_s);
+            w.writeTextElement(u"text"_s, xml_safe(QString::fromStdString(q.answers[a])));
+            w.writeEndElement();
+        }
+        w.writeEndElement(); // question
+        ++result.exported;
+    }
+    w.writeEndElement(); // quiz
+    w.writeEndDocument();
+    result.text = bytes.toStdString();
+    return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "journal/attempt.h"
+#include "journal/item_analysis.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Export of the journal for spreadsheets: CSV as a spreadsheet in a Russian
+// locale reads it (UTF-8 with a BOM, ";" between fields, a decimal comma,
+// CRLF line ends), and XLSX with a sheet of attempts, one of answers and one of
+// the item analysis. Times are shown in the computer's local time.
+
+// One CSV field: quoted, with inner quotes doubled, when it holds ";", a quote
+// or a line break.
+QString csv_field(const QString& text);
+
+// The whole CSV file of `rows`, each a list of fields.
+QByteArray csv_document(const QList<QStringList>& rows);
+
+// A number with `decimals` digits after a decimal comma, rounded to the
+// nearest from its exact value with ties to even, as the result box rounds.
+QString decimal_comma(double value, int decimals);
+
+// The attempts as a CSV file: a heading row, then one row per attempt.
+QByteArray attempts_csv(const std::vector<Attempt>& attempts);
+
+// Writes the XLSX file at `path` (through a temporary file beside it, so an
+// old file stays whole on failure). `attempts` carry their answers. Throws
+// AppError with a Russian text when the file cannot be written.
+void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis);

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "journal/attempt.h"
+#include "journal/item_analysis.h"
+#include "journal/journal_settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+#include <vector>
+
+// The journal's database through Qt SQL: SQLite (QSQLITE) on one computer,
+// PostgreSQL (QPSQL) for a computer room. Both share one schema and one code
+// path with prepared statements; only opening differs.
+//
+// Schema version 1 (see data/journal-postgresql.sql, which an administrator
+// runs on a PostgreSQL server):
+//   schema_version(version)
+//   attempts(id, pupil, pupil_key, class_name, computer, os_user, test, started_at, finished_at,
+//            duration_ms, completed, score, max_score, share_percent, grade)
+//   answers(attempt_id, asked_order, test_position, question, options, chosen, correct, points, earned)
+// Point sums (score, max_score) can exceed 64 bits and are kept as exact decimal
+// text; single points, chosen and correct fit BIGINT. Times are ISO 8601 UTC
+// texts, options a JSON array of texts, chosen NULL when no option was chosen,
+// completed 0 or 1; pupil_key is the name case-folded for the search.
+//
+// A JournalDb is one connection with a name of its own: open one per thread
+// (Qt SQL connections belong to the thread that made them) and per use.
+
+inline constexpr int JOURNAL_SCHEMA_VERSION = 1;
+
+struct AttemptFilter {
+    QString test; // empty: every test
+    QString class_name; // empty: every class
+    QDateTime from; // invalid: no lower bound; else finished at or after
+    QDateTime to; // invalid: no upper bound; else finished before
+    QString name; // part of the pupil's name, any letter case; empty: everybody
+};
+
+enum class AttemptColumn { Finished, Pupil, Class, Test, Score, Share, Grade, Duration, Completed };
+
+struct AttemptOrder {
+    AttemptColumn column = AttemptColumn::Finished;
+    bool descending = true;
+};
+
+class JournalDb {
+public:
+    // Opens a connection and brings the schema up to date (creating it in a new
+    // SQLite file). Throws AppError with a Russian text when the database cannot
+    // be opened, its schema is newer than this program's, or cannot be created.
+    explicit JournalDb(const JournalConfig& config);
+    ~JournalDb();
+
+    JournalDb(const JournalDb&) = delete;
+    JournalDb& operator=(const JournalDb&) = delete;
+
+    int schema_version();
+
+    // Stores the attempt and its answers in one transaction. Returns false, and
+    // changes nothing, when an attempt with this id is stored already. Throws
+    // AppError when it cannot be written (nothing of it is then stored).
+    bool write(const Attempt& attempt);
+
+    // Stores many attempts in one transaction (imports, benchmarks); returns
+    // how many were new. Throws AppError like write().
+    int write_all(std::span<const Attempt> attempts);
+
+    // The attempts that pass the filter, without answers, sorted, from `offset`,
+    // at most `limit` of them. Throws AppError when they cannot be read.
+    std::vector<Attempt> attempts(const AttemptFilter& filter, AttemptOrder order, int limit, int offset = 0);
+    qint64 count(const AttemptFilter& filter);
+
+    // The answers of one attempt in the order asked.
+    std::vector<AttemptAnswer> answers(const QString& attempt_id);
+
+    // The attempts that pass the filter with their answers, newest first
+    // (export and item analysis).
+    std::vector<Attempt> attempts_with_answers(const AttemptFilter& filter);
+
+    // The item analysis (journal/item_analysis.h) of the completed attempts that
+    // pass the filter, usually one test's. Reads only what the figures need:
+    // options come with wrong choices only, so a question nobody chose wrongly
+    // lists no wrong options.
+    std::vector<ItemStats> item_analysis(const AttemptFilter& filter);
+
+    // Deletes the attempts with these ids and their answers; returns how many went.
+    int remove(const QStringList& ids);
+
+    // The distinct test and class names, sorted, for the page's filters.
+    QStringList tests();
+    QStringList classes();
+
+    const QString& connection_name() const { return name_; }
+
+private:
+    void open(const JournalConfig& config);
+    void migrate();
+    bool insert(const Attempt& attempt);
+    void begin_write();
+    void commit();
+    void rollback() noexcept;
+
+    QString name_;
+    QSqlDatabase db_;
+    bool sqlite_ = true;
+};

@@ -1,0 +1,206 @@
+#include "journal/spool.h"
+
+#include "journal/journal_db.h"
+#include "storage/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString SUFFIX = u".json"_s;
+
+QJsonValue optional_value(const auto& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+
+// Whole numbers beyond 2^53 do not survive a JSON number: keep them as text.
+QString int_text(std::int64_t value) { return QString::number(value); }
+
+std::optional<std::int64_t> int_from(const QJsonValue& value)
+{
+    bool ok = false;
+    const qlonglong number = value.toString().toLongLong(&ok, 10);
+    return ok ? std::optional<std::int64_t>(number) : std::nullopt;
+}
+
+bool valid_id(const QString& id) { return !QUuid::fromString(id).isNull() && !id.startsWith(u'{'); }
+
+} // namespace
+
+QString default_spool_folder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"journal-spool"_s);
+}
+
+QByteArray attempt_to_json(const Attempt& attempt)
+{
+    QJsonArray answers;
+    for (const AttemptAnswer& a : attempt.answers)
+        answers.append(QJsonObject {
+            { u"test_position"_s, int_text(a.test_position) },
+            { u"question"_s, a.question },
+            { u"options"_s, QJsonArray::fromStringList(a.options) },
+            { u"chosen"_s, int_text(a.chosen) },
+            { u"correct"_s, int_text(a.correct) },
+            { u"points"_s, int_text(a.points) },
+            { u"earned"_s, int_text(a.earned) },
+        });
+    const QJsonObject object {
+        { u"id"_s, attempt.id },
+        { u"pupil"_s, attempt.pupil },
+        { u"class"_s, attempt.class_name },
+        { u"computer"_s, attempt.computer },
+        { u"system_user"_s, attempt.system_user },
+        { u"test"_s, attempt.test },
+        { u"started"_s, time_text(attempt.started) },
+        { u"finished"_s, time_text(attempt.finished) },
+        { u"completed"_s, attempt.completed },
+        { u"score"_s, points_text(attempt.score) },
+        { u"max_score"_s, points_text(attempt.max_score) },
+        { u"share"_s, optional_value(attempt.share) },
+        { u"grade"_s, optional_value(attempt.grade) },
+        { u"answers"_s, answers },
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Attempt> attempt_from_json(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    Attempt attempt;
+    attempt.id = o[u"id"_s].toString();
+    attempt.pupil = o[u"pupil"_s].toString();
+    attempt.class_name = o[u"class"_s].toString();
+    attempt.computer = o[u"computer"_s].toString();
+    attempt.system_user = o[u"system_user"_s].toString();
+    attempt.test = o[u"test"_s].toString();
+    attempt.started = time_from_text(o[u"started"_s].toString());
+    attempt.finished = time_from_text(o[u"finished"_s].toString());
+    attempt.completed = o[u"completed"_s].toBool();
+    const auto score = points_from_text(o[u"score"_s].toString());
+    const auto max_score = points_from_text(o[u"max_score"_s].toString());
+    if (!valid_id(attempt.id) || !attempt.started.isValid() || !attempt.finished.isValid() || !score || !max_score
+        || !o[u"completed"_s].isBool() || !o[u"answers"_s].isArray())
+        return std::nullopt;
+    attempt.score = *score;
+    attempt.max_score = *max_score;
+    if (o[u"share"_s].isDouble())
+        attempt.share = o[u"share"_s].toDouble();
+    if (o[u"grade"_s].isDouble())
+        attempt.grade = o[u"grade"_s].toInt();
+    for (const QJsonValue& value : o[u"answers"_s].toArray()) {
+        const QJsonObject a = value.toObject();
+        AttemptAnswer answer;
+        const auto position = int_from(a[u"test_position"_s]);
+        const auto chosen = int_from(a[u"chosen"_s]);
+        const auto correct = int_from(a[u"correct"_s]);
+        const auto points = int_from(a[u"points"_s]);
+        const auto earned = int_from(a[u"earned"_s]);
+        if (!position || !chosen || !correct || !points || !earned || !a[u"question"_s].isString())
+            return std::nullopt;
+        answer.test_position = *position;
+        answer.question = a[u"question"_s].toString();
+        for (const QJsonValue& option : a[u"options"_s].toArray())
+            answer.options << option.toString();
+        answer.chosen = *chosen;
+        answer.correct = *correct;
+        answer.points = *points;
+        answer.earned = *earned;
+        attempt.answers.push_back(std::move(answer));
+    }
+    return attempt;
+}
+
+void spool_attempt(const Attempt& attempt, const QString& folder)
+{
+    const auto failed = [&](const QString& reason) {
+        return AppError((u"cannot spool attempt "_s + attempt.id + u" in "_s + folder + u": "_s + reason).toStdString(),
+            u"Не удалось сохранить результат ни в журнале, ни в папке %1: %2"_s.arg(folder, reason));
+    };
+    if (!valid_id(attempt.id))
+        throw failed(u"the attempt has no valid id"_s);
+    if (!QDir().mkpath(folder))
+        throw failed(u"не удалось создать папку"_s);
+    // Pupils' names and answers are nobody else's business on a shared computer.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile file(QDir(folder).filePath(attempt.id + SUFFIX));
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(file.errorString());
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw failed(file.errorString());
+    const QByteArray json = attempt_to_json(attempt);
+    if (file.write(json) != json.size() || !file.commit())
+        throw failed(file.errorString());
+}
+
+namespace {
+
+QStringList spool_files(const QString& folder)
+{
+    return QDir(folder).entryList({ u"*"_s + SUFFIX }, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+int spooled_count(const QString& folder) { return int(spool_files(folder).size()); }
+
+Delivery deliver_spool(JournalDb& db, const QString& folder)
+{
+    Delivery delivery;
+    const QDir dir(folder);
+    const QStringList files = spool_files(folder);
+    for (const QString& name : files) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<Attempt> attempt = attempt_from_json(file.readAll());
+        file.close();
+        if (!attempt) {
+            // Kept aside, never removed: somebody may still read it by hand.
+            std::fprintf(stderr, "journal: spool file %s is no attempt; kept as .unreadable\n", qPrintable(path));
+            QFile::rename(path, path + u".unreadable"_s);
+            ++delivery.unreadable;
+            continue;
+        }
+        try {
+            db.write(*attempt);
+        } catch (const AppError& error) {
+            // Try the others too: one attempt the database refuses must not
+            // hold back the rest. It stays in the spool.
+            std::fprintf(stderr, "journal: spooled attempt not delivered: %s\n", error.what());
+            continue;
+        }
+        QFile::remove(path);
+        ++delivery.delivered;
+    }
+    delivery.waiting = spooled_count(folder);
+    return delivery;
+}
+
+Recorded record_attempt(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder)
+{
+    try {
+        JournalDb db(config);
+        const bool stored = db.write(attempt);
+        deliver_spool(db, spool_folder);
+        return stored ? Recorded::Stored : Recorded::AlreadyStored;
+    } catch (const AppError& error) {
+        std::fprintf(stderr, "journal: attempt %s goes to the spool: %s\n", qPrintable(attempt.id), error.what());
+    }
+    spool_attempt(attempt, spool_folder);
+    return Recorded::Spooled;
+}

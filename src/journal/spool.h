@@ -1,0 +1,47 @@
+#pragma once
+
+#include "journal/attempt.h"
+#include "journal/journal_settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Attempts that could not reach the database wait in a spool folder in the
+// user's data folder, one file per attempt named by its id (`<id>.json`,
+// mode 0600, written atomically). They are delivered on the next start and
+// after the next run; the id makes a second delivery of the same attempt a
+// no-op, so a file is removed only after its attempt is committed.
+
+class JournalDb;
+
+// The spool folder of this account: QStandardPaths::AppDataLocation + "/journal-spool".
+QString default_spool_folder();
+
+// The attempt as the JSON text of its spool file, and back. attempt_from_json
+// returns nullopt for a text that is not a whole attempt.
+QByteArray attempt_to_json(const Attempt& attempt);
+std::optional<Attempt> attempt_from_json(const QByteArray& json);
+
+// Writes the attempt into the spool. Throws AppError (with a Russian text) when
+// it cannot be written; an older file of the same attempt stays whole then.
+void spool_attempt(const Attempt& attempt, const QString& folder);
+
+// How many attempts wait in the spool.
+int spooled_count(const QString& folder);
+
+struct Delivery {
+    int delivered = 0; // committed now, or found stored already
+    int waiting = 0; // still in the spool
+    int unreadable = 0; // files that are no attempt, kept aside as *.unreadable
+};
+
+// Sends every spooled attempt to `db`, removing each file after its commit.
+// An attempt the database refuses stays spooled; never throws.
+Delivery deliver_spool(JournalDb& db, const QString& folder);
+
+enum class Recorded { Stored, AlreadyStored, Spooled };
+
+// Records a finished or abandoned attempt: into the database when it can be
+// written, and then delivers what waits in the spool; else into the spool.
+// Throws AppError only when neither works, so the attempt would be lost.
+Recorded record_attempt(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder);

@@ -1,0 +1,152 @@
+#include "exchange/aiken.h"
+#include "exchange/exchange.h"
+#include "exchange/fixtures.h"
+#include "exchange/gift.h"
+#include "exchange/moodle_xml.h"
+#include "storage/error.h"
+#include "storage/picture.h"
+#include "support/sandbox.h"
+
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Question q(std::string text, std::vector<std::string> answers, std::int64_t correct, std::int64_t points = 1)
+{
+    return Question { std::move(text), std::move(answers), correct, points, std::nullopt };
+}
+
+struct Skip {
+    std::int64_t line;
+    QString name;
+    QString reason_part;
+};
+
+void expect_skipped(const ImportResult& result, const std::vector<Skip>& expected)
+{
+    ASSERT_EQ(result.skipped.size(), expected.size()) << import_summary(result).toStdString();
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(result.skipped[k].line, expected[k].line) << k;
+        EXPECT_EQ(result.skipped[k].name, expected[k].name) << k;
+        EXPECT_TRUE(result.skipped[k].reason.contains(expected[k].reason_part))
+            << k << ": " << result.skipped[k].reason.toStdString();
+    }
+}
+
+TEST(GiftImport, HandWrittenFileWithEveryTrickyCase)
+{
+    const ImportResult result = import_gift(fixture_bytes("physics.gift"));
+    const std::vector<Question> expected {
+        q("Единица силы в СИ — это", { "ньютон", "джоуль", "ватт" }, 0),
+        q("Что означает запись a=b {в скобках} и 1:2?", { "равенство и отношение", "ничего", "тильда ~ и решётка #" },
+            0),
+        q("Вопрос\nна нескольких\nстроках", { "один", "два", "три" }, 1),
+        q("Сколько будет 2 × 2?\nОтвет «целым» числом", { "4", "5" }, 0),
+        q("Земля вращается вокруг Солнца.", { "Верно", "Неверно" }, 0),
+        q("Вода кипит при 50 °C", { "Верно", "Неверно" }, 1),
+        q("Пустой вариант и пропущенное слово: Москва — _____ России.", { "столица", "" }, 0),
+    };
+    EXPECT_EQ(result.questions, expected);
+    expect_skipped(result,
+        {
+            { 24, u"Эссе"_s, u"эссе"_s },
+            { 26, u"Число"_s, u"числовой"_s },
+            { 28, u"Краткий"_s, u"кратким ответом"_s },
+            { 30, u"Соответствие"_s, u"соответствие"_s },
+            { 32, u"Два верных"_s, u"несколько верных ответов (2)"_s },
+            { 34, u"Частично"_s, u"частичными баллами (50%)"_s },
+        });
+}
+
+TEST(AikenImport, HandWrittenFile)
+{
+    const ImportResult result = import_aiken(fixture_bytes("chemistry_aiken.txt"));
+    const std::vector<Question> expected {
+        q("Какой газ преобладает в атмосфере Земли?", { "Кислород", "Азот", "Углекислый газ" }, 1),
+        q("Вопрос в две строки:\nсколько будет 2 + 2?", { "3", "4" }, 1),
+        q("Без пустой строки между вопросами; (A) в тексте и «кавычки» & <угловые скобки>", { "да", "", "нет" }, 2),
+    };
+    EXPECT_EQ(result.questions, expected);
+    EXPECT_TRUE(result.skipped.empty());
+}
+
+TEST(AikenImport, WindowsLineEndsAndByteOrderMark)
+{
+    const ImportResult result = import_aiken("\xEF\xBB\xBFВопрос?\r\nA) да\r\nB) нет\r\nANSWER: A\r\n");
+    EXPECT_EQ(result.questions, std::vector<Question> { q("Вопрос?", { "да", "нет" }, 0) });
+}
+
+TEST(MoodleXmlImport, HandWrittenFileWithPictureCdataAndEntities)
+{
+    const ImportResult result = import_moodle_xml(fixture_bytes("biology.xml"));
+    ASSERT_EQ(result.questions.size(), 3U) << import_summary(result).toStdString();
+
+    Question cell
+        = q("Какой органоид показан на рисунке?", { "Ядро", "Митохондрия", "Рибосома & «лизосома» <b>" }, 0, 2);
+    const std::string& image = result.questions[0].image.value();
+    EXPECT_EQ(image.find('\n'), std::string::npos) << "stored as one line";
+    EXPECT_EQ(base64_to_image(image).size(), QSize(40, 30));
+    cell.image = image;
+    EXPECT_EQ(result.questions[0], cell);
+    EXPECT_EQ(result.questions[1], q("Растения выделяют кислород.", { "Верно", "Неверно" }, 1, 1));
+    EXPECT_EQ(result.questions[2], q("Сколько   хромосом у человека?", { "23", "46" }, 1, 3));
+
+    expect_skipped(result,
+        {
+            { 47, u"Несколько"_s, u"несколько верных"_s },
+            { 55, u"Краткий"_s, u"«shortanswer»"_s },
+            { 61, u"Частичный"_s, u"частичными баллами (-50%)"_s },
+            { 69, u"Битая картинка"_s, u"картинка «broken.png» не открывается"_s },
+        });
+}
+
+TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
+{
+    const ImportResult gift = import_file(fixture("physics.gift"));
+    EXPECT_EQ(gift.questions.size(), 7U);
+    const ImportResult aiken = import_file(fixture("chemistry_aiken.txt"));
+    EXPECT_EQ(aiken.questions.size(), 3U);
+    const ImportResult xml = import_file(fixture("biology.xml"));
+    EXPECT_EQ(xml.questions.size(), 3U);
+    EXPECT_EQ(import_summary(xml).toStdString(),
+        u"Импортировано 3 вопроса. Пропущено 4 вопроса:\n"
+        "• строка 47 («Несколько»): несколько верных ответов (<single>false</single>)\n"
+        "• строка 55 («Краткий»): вопросы типа «shortanswer» не поддерживаются\n"
+        "• строка 61 («Частичный»): ответ с частичными баллами (-50%) не поддерживается\n"
+        "• строка 69 («Битая картинка»): картинка «broken.png» не открывается: Картинка повреждена"_s.toStdString());
+    EXPECT_EQ(guess_format(u"a.txt"_s, "Вопрос {=да ~нет}"), ExchangeFormat::Gift);
+    EXPECT_EQ(guess_format(u"a.dat"_s, "<?xml version=\"1.0\"?><quiz/>"), ExchangeFormat::MoodleXml);
+}
+
+TEST(ImportFile, RefusesAHugeFileWithoutReadingIt)
+{
+    Sandbox sandbox;
+    const QString path = sandbox.file(u"huge.xml"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(MAX_IMPORT_BYTES + 1)); // sparse: nothing is written
+    file.close();
+    try {
+        import_file(path);
+        FAIL() << "a file over the limit was read";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.user_text().startsWith(u"Файл Moodle XML слишком велик (32.0 МБ)"_s))
+            << e.user_text().toStdString();
+    }
+    const std::string big(static_cast<std::size_t>(MAX_IMPORT_BYTES) + 1, ' ');
+    EXPECT_THROW(import_questions(big, ExchangeFormat::Gift), AppError);
+}
+
+TEST(ImportFile, MissingFileIsToldInRussian)
+{
+    try {
+        import_file(u"/nonexistent/folder/test.gift"_s);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.user_text().startsWith(u"Не удалось открыть файл"_s));
+    }
+}
+
+} // namespace

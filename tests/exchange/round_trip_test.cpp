@@ -1,0 +1,236 @@
+#include "exchange/exchange.h"
+#include "exchange/fixtures.h"
+#include "storage/error.h"
+#include "storage/picture.h"
+#include "support/pictures.h"
+#include "support/sandbox.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Pieces of texts: Cyrillic, the special characters of every format and the
+// blanks that HTML would swallow.
+const std::vector<std::string> PIECES {
+    "Сколько",
+    "будет",
+    "ёлка",
+    "Щука",
+    "2 + 2",
+    "x",
+    "да",
+    "нет",
+    " ",
+    "  ",
+    "\t",
+    "\n",
+    "\n  ",
+    "~",
+    "=",
+    "#",
+    "{",
+    "}",
+    ":",
+    "::",
+    "\\",
+    "\\n",
+    "//",
+    "[html]",
+    "[",
+    "]",
+    "%50%",
+    "%",
+    "->",
+    "$CATEGORY:",
+    "<p>",
+    "</b>",
+    "&amp;",
+    "&nbsp;",
+    "&",
+    "<",
+    ">",
+    "\"",
+    "'",
+    "]]>",
+    "@@PLUGINFILE@@",
+    "A)",
+    "B.",
+    "ANSWER: A",
+    "😀",
+    "T",
+    "FALSE",
+    "_____",
+};
+
+QByteArray jpeg_bytes()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    return encoded(image, "JPEG");
+}
+
+class Generator {
+public:
+    explicit Generator(unsigned seed)
+        : rng_(seed)
+    {
+        pictures_ = {
+            png_bytes(40, 30).toBase64().toStdString(),
+            png_bytes(700, 500).toBase64().toStdString(),
+            jpeg_bytes().toBase64().toStdString(),
+        };
+    }
+
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    std::string text(int max_pieces)
+    {
+        std::string out;
+        const int n = uniform(0, max_pieces);
+        for (int k = 0; k < n; ++k)
+            out += PIECES[static_cast<std::size_t>(uniform(0, static_cast<int>(PIECES.size()) - 1))];
+        return QString::fromStdString(out).trimmed().toStdString();
+    }
+
+    Question question()
+    {
+        Question q;
+        q.question = text(8);
+        const int options = uniform(0, 10) == 0 ? uniform(0, 1) : uniform(2, 6);
+        for (int k = 0; k < options; ++k)
+            q.answers.push_back(uniform(0, 6) == 0 ? std::string() : text(4));
+        q.correct = uniform(0, 12) == 0 ? (uniform(0, 1) ? -1 : options) : uniform(0, std::max(0, options - 1));
+        q.points = uniform(-2, 10);
+        const int picture = uniform(0, 19);
+        if (picture < 5)
+            q.image = pictures_[static_cast<std::size_t>(picture % 3)];
+        else if (picture == 5)
+            q.image = "bm90IGEgcGljdHVyZQ=="; // Base64 of text, no picture
+        return q;
+    }
+
+    Lab lab()
+    {
+        Lab lab { text(3), {} };
+        const int n = uniform(0, 8);
+        for (int k = 0; k < n; ++k)
+            lab.questions.push_back(question());
+        return lab;
+    }
+
+private:
+    std::mt19937 rng_;
+    std::vector<std::string> pictures_;
+};
+
+bool has_right_option(const Question& q) { return unexportable_reason(q).isEmpty(); }
+
+std::set<int> numbers(const std::vector<ExportNote>& notes)
+{
+    std::set<int> out;
+    for (const ExportNote& n : notes)
+        out.insert(n.number);
+    return out;
+}
+
+// What each format carries of a question it writes.
+Question carried(Question q, ExchangeFormat format)
+{
+    if (format == ExchangeFormat::MoodleXml) {
+        q.points = std::max<std::int64_t>(1, q.points);
+        if (q.image && *q.image == "bm90IGEgcGljdHVyZQ==")
+            q.image.reset();
+    } else {
+        q.points = 1;
+        q.image.reset();
+    }
+    return q;
+}
+
+constexpr int CASES = 300;
+
+TEST(RoundTrip, ExportThenImportGivesBackWhatTheFormatCarries)
+{
+    for (const ExchangeFormat format : { ExchangeFormat::Gift, ExchangeFormat::Aiken, ExchangeFormat::MoodleXml }) {
+        Generator gen(20261217);
+        int written = 0;
+        int left = 0;
+        for (int c = 0; c < CASES; ++c) {
+            const Lab lab = gen.lab();
+            SCOPED_TRACE(format_name(format).toStdString() + " case " + std::to_string(c));
+            const ExportResult exported = export_lab(lab, format);
+            const std::set<int> left_out = numbers(exported.left_out);
+            std::vector<Question> expected;
+            for (std::size_t k = 0; k < lab.questions.size(); ++k) {
+                const Question& q = lab.questions[k];
+                const int number = static_cast<int>(k + 1);
+                if (!has_right_option(q)) {
+                    EXPECT_TRUE(left_out.contains(number)) << number;
+                }
+                if (format == ExchangeFormat::MoodleXml) {
+                    EXPECT_EQ(left_out.contains(number), !has_right_option(q)) << number;
+                }
+                if (format == ExchangeFormat::Gift) {
+                    EXPECT_EQ(left_out.contains(number), !has_right_option(q) || q.answers.size() < 2) << number;
+                }
+                if (!left_out.contains(number))
+                    expected.push_back(carried(q, format));
+            }
+            EXPECT_EQ(exported.exported + static_cast<int>(left_out.size()), static_cast<int>(lab.questions.size()));
+            written += exported.exported;
+            left += static_cast<int>(left_out.size());
+
+            try {
+                const ImportResult back = import_questions(exported.text, format);
+                EXPECT_EQ(back.questions, expected) << exported.text;
+                EXPECT_TRUE(back.skipped.empty()) << import_summary(back).toStdString();
+            } catch (const AppError& e) {
+                ADD_FAILURE() << e.user_text().toStdString() << "\n" << exported.text;
+            }
+        }
+        // Aiken's limits leave out many generated questions, but not all.
+        EXPECT_GT(written, CASES) << format_name(format).toStdString();
+        RecordProperty(format_name(format).toStdString() + " left out", left);
+    }
+}
+
+TEST(RoundTrip, ThroughAFileOnDisk)
+{
+    Sandbox sandbox;
+    const Lab lab { "Файл",
+        { { "Что на рисунке?", { "Круг", "Квадрат" }, 1, 4, png_bytes(40, 30).toBase64().toStdString() } } };
+    for (const auto& [format, name] : { std::pair { ExchangeFormat::Gift, u"test.gift"_s },
+             { ExchangeFormat::Aiken, u"test.txt"_s }, { ExchangeFormat::MoodleXml, u"test.xml"_s } }) {
+        const ExportResult written = export_file(lab, format, sandbox.file(name));
+        EXPECT_EQ(written.exported, 1);
+        const ImportResult back = import_file(sandbox.file(name)); // the format guessed from the name
+        EXPECT_EQ(back.questions, std::vector<Question> { carried(lab.questions[0], format) }) << name.toStdString();
+    }
+    EXPECT_THROW(export_file(lab, ExchangeFormat::Gift, sandbox.file(u"no/such/folder.gift"_s)), AppError);
+}
+
+TEST(RoundTrip, AikenLimitsAreToldPerQuestion)
+{
+    const Lab lab { "Тест",
+        {
+            { "Один вариант", { "да" }, 0, 1, std::nullopt },
+            { "", { "да", "нет" }, 0, 1, std::nullopt },
+            { "Строка\n\nс пустой", { "да", "нет" }, 0, 1, std::nullopt },
+            { "Вопрос\nA) как вариант", { "да", "нет" }, 0, 1, std::nullopt },
+            { "Вариант в две строки", { "да\nнет", "нет" }, 0, 1, std::nullopt },
+            { "Годится", { "да", "" }, 1, 5, "iVBORw0KGgo=" },
+        } };
+    const ExportResult result = export_lab(lab, ExchangeFormat::Aiken);
+    EXPECT_EQ(result.exported, 1);
+    EXPECT_EQ(numbers(result.left_out), (std::set<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(numbers(result.losses), (std::set<int> { 6 }));
+    EXPECT_EQ(result.text, "Годится\nA) да\nB)\nANSWER: B\n");
+    EXPECT_TRUE(export_summary(result).startsWith(u"Записано 1 вопрос. Не записано 5 вопросов:\n• вопрос 1: "_s))
+        << export_summary(result).toStdString();
+}
+
+} // namespace

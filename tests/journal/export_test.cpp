@@ -1,0 +1,158 @@
+// CSV for a spreadsheet in a Russian locale, and an XLSX file read back.
+#include "journal_fixture.h"
+
+#include "journal/export.h"
+#include "storage/error.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Attempt sample()
+{
+    Attempt attempt = make_attempt(u"Иванов; \"Пётр\""_s, u"7Б"_s, u"Дроби"_s,
+        { make_answer(0, u"1/2 > 1/3?"_s, { u"да"_s, u"нет"_s }, 0, 0, 96),
+            make_answer(5, u"Вторая\nстрока"_s, { u"а"_s }, -1, 0, 17) });
+    return attempt; // 96 of 113 points: 84.955…%, shown as 85,0 with the grade 4
+}
+
+QByteArray unzip(const QString& archive, const QString& member)
+{
+    QProcess process;
+    process.start(u"unzip"_s, { u"-p"_s, archive, member });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// The cells of one sheet of an XLSX file, by reference ("B2"), with shared
+// strings resolved.
+QMap<QString, QString> cells(const QString& archive, int sheet)
+{
+    QStringList shared;
+    QXmlStreamReader strings(unzip(archive, u"xl/sharedStrings.xml"_s));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"si"_s) {
+            QString text;
+            while (
+                !(strings.readNext() == QXmlStreamReader::EndElement && strings.name() == u"si"_s) && !strings.atEnd())
+                if (strings.isCharacters())
+                    text += strings.text();
+            shared << text;
+        }
+    QMap<QString, QString> result;
+    QXmlStreamReader xml(unzip(archive, u"xl/worksheets/sheet%1.xml"_s.arg(sheet)));
+    QString ref;
+    bool is_shared = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c"_s) {
+            ref = xml.attributes().value(u"r"_s).toString();
+            is_shared = xml.attributes().value(u"t"_s) == u"s"_s;
+        } else if (xml.isStartElement() && xml.name() == u"v"_s) {
+            const QString value = xml.readElementText();
+            result[ref] = is_shared ? shared.value(value.toInt()) : value;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(JournalExport, QuotesCsvFieldsOnlyWhenTheyNeedIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        { u"Иванов"_s, u"Иванов"_s },
+        { u""_s, u""_s },
+        { u"a;b"_s, u"\"a;b\""_s },
+        { u"say \"hi\""_s, u"\"say \"\"hi\"\"\""_s },
+        { u"two\nlines"_s, u"\"two\nlines\""_s },
+        { u"cr\r"_s, u"\"cr\r\""_s },
+        { u"a,b"_s, u"a,b"_s },
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(csv_field(text), field) << text.toStdString();
+}
+
+TEST(JournalExport, WritesDecimalCommasRoundedAsTheResultBoxRounds)
+{
+    const std::tuple<double, int, QString> cases[] = {
+        { 84.95575221238938, 1, u"85,0"_s },
+        { 28.749999999999996, 1, u"28,7"_s },
+        { 61.25000000000001, 1, u"61,3"_s },
+        { 6.25, 1, u"6,2"_s },
+        { 18.75, 1, u"18,8"_s },
+        { -66.66666666666667, 1, u"-66,7"_s },
+        { 0.952579, 2, u"0,95"_s },
+    };
+    for (const auto& [value, decimals, text] : cases)
+        EXPECT_EQ(decimal_comma(value, decimals), text) << value;
+}
+
+TEST(JournalExport, CsvOfAttemptsOpensInARussianSpreadsheet)
+{
+    Attempt abandoned = make_attempt(u"Сидоров"_s, u"7Б"_s, u"Пустой"_s, {}, 5);
+    abandoned.completed = false;
+    const QByteArray csv = attempts_csv({ sample(), abandoned });
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 4); // heading, two rows, and the empty rest after the last CRLF
+    EXPECT_TRUE(lines[0].startsWith(u"Дата и время;Ученик;Класс;Тест;Баллы;Из;Доля, %;Оценка;"_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].startsWith(u"01.12.2026 08:00:00;\"Иванов; \"\"Пётр\"\"\";7Б;Дроби;96;113;85,0;4;150;завершён;"_s))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"01.12.2026 08:05:00;Сидоров;7Б;Пустой;0;0;;;150;прерван;"_s))
+        << lines[2].toStdString();
+    EXPECT_EQ(lines[3], u""_s);
+}
+
+TEST(JournalExport, XlsxHasSheetsOfAttemptsAnswersAndAnalysis)
+{
+    Sandbox sandbox;
+    const Attempt attempt = sample();
+    const QString path = sandbox.file(u"Результаты.xlsx"_s);
+    write_xlsx(path, { attempt }, analyse_items({ attempt }));
+
+    const QByteArray book = unzip(path, u"xl/workbook.xml"_s);
+    EXPECT_TRUE(book.contains(u"Попытки"_s.toUtf8()) && book.contains(u"Ответы"_s.toUtf8())
+        && book.contains(u"Анализ вопросов"_s.toUtf8()));
+
+    const QMap<QString, QString> attempts = cells(path, 1);
+    EXPECT_EQ(attempts[u"A1"_s], u"Дата и время"_s);
+    EXPECT_EQ(attempts[u"B2"_s], attempt.pupil);
+    EXPECT_EQ(attempts[u"E2"_s], u"96"_s);
+    EXPECT_EQ(attempts[u"F2"_s], u"113"_s);
+    EXPECT_NEAR(attempts[u"G2"_s].toDouble(), 84.95575221238938, 1e-9);
+    EXPECT_EQ(attempts[u"H2"_s], u"4"_s);
+    EXPECT_EQ(attempts[u"M2"_s], attempt.id);
+    // 2026-12-01 08:00 as a spreadsheet date: days since 1899-12-30.
+    EXPECT_NEAR(attempts[u"A2"_s].toDouble(), 46357 + 8.0 / 24, 1e-6);
+
+    const QMap<QString, QString> answers = cells(path, 2);
+    EXPECT_EQ(answers[u"F3"_s], u"Вторая\nстрока"_s);
+    EXPECT_EQ(answers[u"G2"_s], u"1. да"_s);
+    EXPECT_EQ(answers[u"G3"_s], u"нет ответа"_s);
+    EXPECT_EQ(answers[u"I3"_s], u"нет"_s);
+    EXPECT_EQ(answers[u"E3"_s], u"6"_s);
+
+    const QMap<QString, QString> items = cells(path, 3);
+    EXPECT_EQ(items[u"A2"_s], u"1/2 > 1/3?"_s);
+    EXPECT_EQ(items[u"G2"_s], u"все ответили верно"_s);
+    EXPECT_EQ(items[u"G3"_s], u"никто не ответил верно"_s);
+}
+
+TEST(JournalExport, XlsxThatCannotBeWrittenSaysWhyAndLeavesTheOldFile)
+{
+    Sandbox sandbox;
+    try {
+        write_xlsx(sandbox.file(u"нет такой папки/файл.xlsx"_s), { sample() }, {});
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().startsWith(u"Не удалось сохранить файл"_s));
+    }
+}

@@ -1,0 +1,154 @@
+// The spool of attempts that could not reach the database, and their delivery
+// exactly once.
+#include "journal_fixture.h"
+
+#include "journal/spool.h"
+#include "storage/error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Attempt sample()
+{
+    Attempt attempt = make_attempt(u"Д'Артаньян"_s, u"7Б"_s, u"Дроби"_s,
+        { make_answer(3, u"1/2 > 1/3?"_s, { u"да"_s, u"нет"_s }, -1, 0, std::numeric_limits<std::int64_t>::min()),
+            make_answer(0, u"?"_s, {}, -1, -1, std::numeric_limits<std::int64_t>::max()) });
+    attempt.completed = false;
+    return attempt;
+}
+
+// A journal nobody can reach: nothing listens on port 1 of the loopback.
+JournalConfig unreachable()
+{
+    JournalConfig config;
+    config.driver = JournalConfig::Driver::Postgresql;
+    config.host = u"127.0.0.1"_s;
+    config.port = 1;
+    config.database = u"journal"_s;
+    return config;
+}
+
+} // namespace
+
+TEST(JournalSpool, AnAttemptSurvivesItsSpoolFileWhole)
+{
+    const Attempt attempt = sample();
+    EXPECT_EQ(attempt_from_json(attempt_to_json(attempt)), attempt);
+    for (const QByteArray& bad : { QByteArray(), QByteArray("{"), QByteArray("[]"),
+             QByteArray(R"({"id":"x","started":"2026-12-01T08:00:00.000Z"})") })
+        EXPECT_FALSE(attempt_from_json(bad)) << bad.constData();
+}
+
+using JournalSpoolDelivery = JournalTest;
+
+TEST_P(JournalSpoolDelivery, DeliversEachSpooledAttemptExactlyOnce)
+{
+    const Attempt attempt = sample();
+    spool_attempt(attempt, spool());
+    const QString file = QDir(spool()).filePath(attempt.id + u".json"_s);
+    ASSERT_TRUE(QFile::exists(file));
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(spooled_count(spool()), 1);
+
+    {
+        JournalDb db(writer());
+        const Delivery delivery = deliver_spool(db, spool());
+        EXPECT_EQ(delivery.delivered, 1);
+        EXPECT_EQ(delivery.waiting, 0);
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    // The same attempt spooled again (a crash after the commit, before the
+    // file went): delivered again, stored once.
+    spool_attempt(attempt, spool());
+    {
+        JournalDb db(writer());
+        EXPECT_EQ(deliver_spool(db, spool()).delivered, 1);
+    }
+    EXPECT_EQ(spooled_count(spool()), 0);
+    JournalDb db(reader());
+    EXPECT_EQ(db.count({}), 1);
+    Attempt back = db.attempts({}, {}, 1).front();
+    back.answers = db.answers(attempt.id);
+    EXPECT_EQ(back, attempt);
+}
+
+TEST_P(JournalSpoolDelivery, RecordsIntoTheDatabaseOrElseIntoTheSpool)
+{
+    const Attempt first = sample();
+    const Attempt second = make_attempt(u"Сидоров"_s, u"7Б"_s, u"Дроби"_s, {});
+    EXPECT_EQ(record_attempt(first, unreachable(), spool()), Recorded::Spooled);
+    EXPECT_EQ(spooled_count(spool()), 1);
+    // The next run that reaches the database takes the waiting one along.
+    EXPECT_EQ(record_attempt(second, writer(), spool()), Recorded::Stored);
+    EXPECT_EQ(spooled_count(spool()), 0);
+    EXPECT_EQ(record_attempt(second, writer(), spool()), Recorded::AlreadyStored);
+    EXPECT_EQ(JournalDb(reader()).count({}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, JournalSpoolDelivery, ::testing::Values(Backend::Sqlite, Backend::Postgresql), backend_name);
+
+TEST(JournalSpool, KeepsAFileThatIsNoAttemptAside)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    spool_attempt(sample(), folder);
+    QFile damaged(QDir(folder).filePath(new_attempt_id() + u".json"_s));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"id\": ");
+    damaged.close();
+    JournalConfig config;
+    config.folder = sandbox.path();
+    JournalDb db(config);
+    const Delivery delivery = deliver_spool(db, folder);
+    EXPECT_EQ(delivery.delivered, 1);
+    EXPECT_EQ(delivery.unreadable, 1);
+    EXPECT_EQ(delivery.waiting, 0);
+    EXPECT_TRUE(QFile::exists(damaged.fileName() + u".unreadable"_s));
+}
+
+TEST(JournalSpool, SaysSoWhenTheSpoolCannotBeWrittenEither)
+{
+    Sandbox sandbox;
+    QFile blocker(sandbox.file(u"spool"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    try {
+        record_attempt(sample(), unreachable(), blocker.fileName());
+        FAIL() << "the attempt was lost without a word";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().startsWith(u"Не удалось сохранить результат"_s))
+            << error.user_text().toStdString();
+    }
+}
+
+TEST(JournalSpool, AnAttemptTheDatabaseRefusesHoldsBackNoOther)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    Attempt refused = sample();
+    refused.grade = 9; // no grade of the school scale: the table refuses it
+    refused.id = u"00000000-0000-4000-8000-000000000001"_s; // delivered first
+    std::vector<Attempt> good;
+    for (int i = 0; i < 3; ++i) {
+        good.push_back(make_attempt(u"Ученик %1"_s.arg(i), u"7Б"_s, u"Дроби"_s, {}, i));
+        spool_attempt(good.back(), folder);
+    }
+    spool_attempt(refused, folder);
+    JournalConfig config;
+    config.folder = sandbox.path();
+    JournalDb db(config);
+    const Delivery delivery = deliver_spool(db, folder);
+    EXPECT_EQ(delivery.delivered, 3);
+    EXPECT_EQ(delivery.waiting, 1);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(refused.id + u".json"_s)));
+    EXPECT_EQ(db.count({}), 3);
+}
