@@ -129,7 +129,7 @@ private:
     // The question editor on the first question of a one-test bank.
     QuestionEditor* edit_first_question(const Question& stored)
     {
-        bank().save({ Lab { "Тест", { stored } } });
+        bank_file().save({ Lab { "Тест", { stored } } });
         auto* panel = app->frame<TeacherPanel>();
         panel->refresh();
         app->show<TeacherPanel>();
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(editor->image_base64, std::optional<std::string>(GOOD_PICTURE));
         QCOMPARE(editor->img_label->pixmap().size(), QSize(220, 110));
         click(editor, u"save"_s);
-        QCOMPARE(bank().load()[0].questions[0].image, std::optional<std::string>(GOOD_PICTURE));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(GOOD_PICTURE));
     }
 
     void stored_picture_is_left_out_data() { add_bad_files(); }
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(editor->img_label->pixmap().isNull());
         QVERIFY(answers->calls.empty());
 
-        bank().save({ Lab { "Тест",
+        bank_file().save({ Lab { "Тест",
             { make_question("Плохая картинка", { "да", "нет" }, 0, 1, stored),
                 make_question("Хорошая", { "да", "нет" }, 0, 1, GOOD_PICTURE) } } });
         click(app->frame<MainPage>(), u"student"_s);

@@ -234,7 +234,7 @@ private slots:
     {
         prepare();
         credentials::create_account(LOGIN, PASSWORD, { crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN });
-        bank().save(stored_bank());
+        bank_file().save(stored_bank());
         old_bytes = read_bytes(bank_path());
         QVERIFY(old_bytes.size() > 4000);
         old_permissions = QFile::permissions(bank_path());
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(read_bytes(bank_path()), old_bytes);
         QCOMPARE(entries(), files_before);
         // The pages still show what the file holds.
-        const Bank on_disk = bank().load();
+        const Bank on_disk = bank_file().load();
         QCOMPARE(rows(panel->listbox), names_of(on_disk));
         if (page == editor)
             QCOMPARE(rows(list->listbox), question_texts(on_disk[0]));
@@ -355,7 +355,7 @@ private slots:
             answers->answer_prompt(u"Новый"_s);
         click(page, button);
         QVERIFY(answers->of_kind(u"error"_s).empty());
-        QCOMPARE(rows(panel->listbox), names_of(bank().load()));
+        QCOMPARE(rows(panel->listbox), names_of(bank_file().load()));
         QVERIFY(read_bytes(bank_path()) != old_bytes);
     }
 
@@ -401,7 +401,7 @@ private slots:
         click(panel, u"add_lab"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
         QCOMPARE(rows(panel->listbox), QStringList { u"Новый"_s });
-        QCOMPARE(names_of(bank().load()), QStringList { u"Новый"_s });
+        QCOMPARE(names_of(bank_file().load()), QStringList { u"Новый"_s });
         const QStringList copies = QDir(sandbox->path()).entryList({ u"questions.dat.unreadable-*"_s }, QDir::Files);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(read_bytes(sandbox->file(copies[0])), old_bytes);

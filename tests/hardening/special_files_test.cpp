@@ -70,7 +70,7 @@ private slots:
     // A FIFO named questions.dat held the window on «Студент» and «Войти».
     void fifo_bank_is_refused_by_both_modes()
     {
-        QVERIFY(::mkfifo(bank().path().c_str(), 0600) == 0);
+        QVERIFY(::mkfifo(bank_file().path().c_str(), 0600) == 0);
         QElapsedTimer timer;
         timer.start();
         click(app->frame<MainPage>(), u"student"_s);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
         QVERIFY(timer.elapsed() < QUICK_MS);
         struct stat info { };
-        QVERIFY(::lstat(bank().path().c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+        QVERIFY(::lstat(bank_file().path().c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 
     // Another user's link at the bank's path is neither read nor written through.
@@ -93,8 +93,8 @@ private slots:
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("не для учеников");
         secret.close();
-        QVERIFY(::symlink("secret.txt", bank().path().c_str()) == 0);
-        QVERIFY(::lchown(bank().path().c_str(), 65534, 65534) == 0);
+        QVERIFY(::symlink("secret.txt", bank_file().path().c_str()) == 0);
+        QVERIFY(::lchown(bank_file().path().c_str(), 65534, 65534) == 0);
         log_in();
         QVERIFY2(error_text().contains(u"символическая ссылка другого пользователя"_s), "no box on «Войти»");
         QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
@@ -112,7 +112,7 @@ private slots:
     void chosen_file_is_refused_at_once()
     {
         QFETCH(QString, reason);
-        bank().save({ Lab { "Тест", {} } });
+        bank_file().save({ Lab { "Тест", {} } });
         log_in();
         auto* panel = app->frame<TeacherPanel>();
         QCOMPARE(app->current_page(), panel);

@@ -275,7 +275,7 @@ private slots:
     {
         app->show();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
-        bank().save(
+        bank_file().save(
             { make_lab("Тест", { make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 0, 1) }) });
         QTest::mouseClick(app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s), Qt::LeftButton);
         app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s)->setCurrentRow(0);
@@ -311,7 +311,7 @@ private:
     // Writes a bank of one test and starts it from the student's list.
     void begin(const Questions& questions)
     {
-        bank().save({ make_lab("Тест", questions) });
+        bank_file().save({ make_lab("Тест", questions) });
         app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s)->click();
         app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s)->setCurrentRow(0);
         app->frame<StudentLabs>()->findChild<QPushButton*>(u"start_button"_s)->click();

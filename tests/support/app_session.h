@@ -23,6 +23,6 @@ struct AppSession {
     void close();
 
     // The bank file of the sandbox, as the window finds it.
-    BankFile bank() const { return sandbox->bank(); }
-    QString bank_path() const { return QString::fromStdString(bank().path()); }
+    BankFile bank_file() const { return sandbox->bank(); }
+    QString bank_path() const { return QString::fromStdString(bank_file().path()); }
 };

@@ -11,12 +11,11 @@ namespace {
 // asks something new is noticed rather than quietly taking the cancel path.
 template <class T> T take(std::deque<T>& queue, const T& cancel, const QString& kind, const QString& text)
 {
-    if (queue.empty()) {
+    if (queue.empty())
         QTest::qFail(qPrintable(u"unexpected dialog (%1): %2"_s.arg(kind, text)), __FILE__, __LINE__);
-        return cancel;
-    }
-    T value = queue.front();
-    queue.pop_front();
+    T value = queue.empty() ? cancel : queue.front();
+    if (!queue.empty())
+        queue.pop_front();
     return value;
 }
 

@@ -27,7 +27,7 @@ private:
     // The panel as the login leaves it: the bank read and the list raised.
     void enter(const Bank& bank)
     {
-        bank().save(bank);
+        bank_file().save(bank);
         panel->refresh();
         app->show<TeacherPanel>();
     }
@@ -75,16 +75,16 @@ private slots:
         answers->answer_prompt(u"Тест Б"_s);
         click(other_panel, u"add_lab"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
-        QCOMPARE(lab_names(bank().load()), (Names { "Тест А", "Тест Б" }));
+        QCOMPARE(lab_names(bank_file().load()), (Names { "Тест А", "Тест Б" }));
         QCOMPARE(rows(panel->listbox), QStringList { u"Тест А"_s });
         QCOMPARE(rows(other_panel->listbox), (QStringList { u"Тест А"_s, u"Тест Б"_s }));
 
         // Тест А has moved meanwhile; the first window's deletion follows it.
         select_row(panel->listbox, 0);
-        bank().save({ make_lab("Тест Б"), make_lab("Тест А") });
+        bank_file().save({ make_lab("Тест Б"), make_lab("Тест А") });
         click(panel, u"delete_lab"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
-        QCOMPARE(lab_names(bank().load()), Names { "Тест Б" });
+        QCOMPARE(lab_names(bank_file().load()), Names { "Тест Б" });
         QCOMPARE(rows(panel->listbox), QStringList { u"Тест Б"_s });
     }
 
@@ -102,7 +102,7 @@ private slots:
         panel->listbox->setCurrentRow(0, QItemSelectionModel::NoUpdate); // current, not selected
         click(panel, u"delete_lab"_s);
         click(panel, u"open_lab"_s);
-        QCOMPARE(lab_names(bank().load()), Names { "А" });
+        QCOMPARE(lab_names(bank_file().load()), Names { "А" });
         QCOMPARE(app->current_page(), panel);
     }
 
@@ -122,7 +122,7 @@ private slots:
         QFETCH(std::optional<QString>, typed);
         QFETCH(bool, written);
         enter({ Lab { "Механика", {} } });
-        const QByteArray before = [] {
+        const QByteArray before = [this] {
             QFile file(bank_path());
             file.open(QIODevice::ReadOnly);
             return file.readAll();
@@ -143,8 +143,8 @@ private slots:
             return;
         }
         const Names expected { "Механика", typed->toStdString() };
-        QCOMPARE(lab_names(bank().load()), expected);
-        QVERIFY(bank().load()[1].questions.empty());
+        QCOMPARE(lab_names(bank_file().load()), expected);
+        QVERIFY(bank_file().load()[1].questions.empty());
         QCOMPARE(names_in_memory(), expected);
         QCOMPARE(rows(panel->listbox), (QStringList { u"Механика"_s, *typed }));
         QVERIFY(panel->listbox->selectedItems().isEmpty());
@@ -156,7 +156,7 @@ private slots:
         select_row(panel->listbox, 1);
         click(panel, u"delete_lab"_s);
         QVERIFY(answers->calls.empty()); // no confirmation
-        QCOMPARE(lab_names(bank().load()), (Names { "А", "В" }));
+        QCOMPARE(lab_names(bank_file().load()), (Names { "А", "В" }));
         QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"В"_s }));
         QVERIFY(panel->listbox->selectedItems().isEmpty());
 
@@ -164,7 +164,7 @@ private slots:
         click(panel, u"delete_lab"_s);
         select_row(panel->listbox, 0);
         click(panel, u"delete_lab"_s);
-        QVERIFY(bank().load().empty());
+        QVERIFY(bank_file().load().empty());
         QCOMPARE(QFile(bank_path()).size(), 2); // "[]"
         QCOMPARE(panel->listbox->count(), 0);
     }
@@ -181,8 +181,8 @@ private slots:
         QCOMPARE(rows(questions->listbox), QStringList { u"Первый"_s });
     }
 
-    // Questions stored from the question pages live in `labs`, so the bank that
-    // the next "Добавить тест" writes still holds them, and the list comes back
+    // Questions stored from the question pages are in the file, so the bank that
+    // the next "Добавить тест" writes still holds them; the list comes back
     // unchanged without reading the file.
     void question_changes_survive_add_lab()
     {
@@ -197,14 +197,16 @@ private slots:
         click(editor, u"save"_s);
         QCOMPARE(app->current_page(), app->frame<LabQuestions>());
 
+        const QByteArray stored = read_file(bank_path());
         QFile::remove(bank_path());
         click(app->frame<LabQuestions>(), u"back"_s);
         QCOMPARE(app->current_page(), panel);
         QCOMPARE(rows(panel->listbox), QStringList { u"А"_s });
+        write_file(bank_path(), stored);
 
         answers->answer_prompt(u"Б"_s);
         click(panel, u"add_lab"_s);
-        const Bank bank = bank().load();
+        const Bank bank = bank_file().load();
         QCOMPARE(lab_names(bank), (Names { "А", "Б" }));
         QCOMPARE(bank[0].questions.size(), 1u);
         QCOMPARE(bank[0].questions[0].question, std::string("Новый вопрос"));
@@ -228,7 +230,7 @@ private slots:
             click(panel, button);
         }
         const Names unchanged { "А", "Б" };
-        QCOMPARE(lab_names(bank().load()), unchanged);
+        QCOMPARE(lab_names(bank_file().load()), unchanged);
         QCOMPARE(names_in_memory(), unchanged);
         QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"Б"_s }));
         const auto errors = answers->of_kind(u"error"_s);
