@@ -46,20 +46,19 @@ Bank make_bank()
 
 struct Fixture {
     QTemporaryDir dir;
-    QString old_cwd = QDir::currentPath();
     Bank bank = make_bank();
     std::string bytes;
+    BankFile file { QFile::encodeName(dir.filePath(QStringLiteral("questions.dat"))).toStdString(),
+        settings::DEFAULT_DB_KEY };
 
     Fixture()
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("etc"))));
-        QDir::setCurrent(dir.path());
-        save_questions(bank);
+        file.save(bank);
         bytes = serialize_bank(bank);
-        scramble(bytes, settings::db_key());
+        scramble(bytes, file.key());
     }
-    ~Fixture() { QDir::setCurrent(old_cwd); }
 };
 
 Fixture& fixture()
@@ -72,7 +71,7 @@ void BankLoad(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        Bank bank = load_questions();
+        Bank bank = f.file.load();
         benchmark::DoNotOptimize(bank.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
@@ -82,7 +81,18 @@ void BankSave(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state)
-        save_questions(f.bank);
+        f.file.save(f.bank);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// One change as the teacher's pages make it: lock, read afresh, write, unlock.
+void BankUpdate(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        Bank bank = f.file.update([](Bank&) {});
+        benchmark::DoNotOptimize(bank.data());
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
@@ -92,7 +102,7 @@ void BankRawRead(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         std::unique_ptr<char[]> buffer(new char[f.bytes.size() + 64]);
-        const int fd = ::open(DB_FILE, O_RDONLY);
+        const int fd = ::open(f.file.path().c_str(), O_RDONLY);
         std::size_t size = 0;
         for (ssize_t got; (got = ::read(fd, buffer.get() + size, f.bytes.size() + 64 - size)) > 0;)
             size += static_cast<std::size_t>(got);
@@ -108,7 +118,7 @@ void BankRawWrite(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state)
-        write_file_atomically(DB_FILE, f.bytes);
+        write_file_atomically(f.file.path(), f.bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
@@ -142,5 +152,6 @@ BENCHMARK(BankRawRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime()
 BENCHMARK(BankLoad)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankUpdate)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 BENCHMARK_MAIN();

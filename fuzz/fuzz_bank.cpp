@@ -19,6 +19,7 @@
 namespace {
 
 QTemporaryDir* folder = nullptr;
+BankFile* file = nullptr;
 
 } // namespace
 
@@ -34,13 +35,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ini.close();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath(QStringLiteral("config"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder->filePath(QStringLiteral("etc"))));
-    QDir::setCurrent(folder->path());
+    file = new BankFile(QFile::encodeName(folder->filePath(QStringLiteral("questions.dat"))).toStdString(), 0);
     return 0;
 }
 
 namespace {
 
-QStringList copies() { return QDir().entryList({ QStringLiteral("questions.dat.unreadable-*") }, QDir::Files); }
+QStringList copies()
+{
+    return QDir(folder->path()).entryList({ QStringLiteral("questions.dat.unreadable-*") }, QDir::Files);
+}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -65,12 +69,12 @@ void check_preserved(const std::uint8_t* data, std::size_t size, Input input)
     }
     if (input == Input::Bank)
         fail("a bank that loaded was copied aside");
-    QFile copy(found[0]);
+    QFile copy(folder->filePath(found[0]));
     if (!copy.open(QIODevice::ReadOnly)
         || copy.readAll() != QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))
         fail("the copy differs from the input");
     copy.close();
-    QFile::remove(found[0]);
+    QFile::remove(folder->filePath(found[0]));
 }
 
 } // namespace
@@ -78,16 +82,16 @@ void check_preserved(const std::uint8_t* data, std::size_t size, Input input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     {
-        std::ofstream out(DB_FILE, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file->path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     Bank bank;
     try {
-        bank = load_questions();
+        bank = file->load();
     } catch (const AppError&) {
         // JSON that is not shaped like a bank: reported, never read, and kept
         // aside by a save.
-        save_questions({});
+        file->save({});
         check_preserved(data, size, Input::NotABank);
         return 0;
     }
@@ -99,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool empty_list = error.error == QJsonParseError::NoError && document.isArray() && document.array().isEmpty();
     const Input input = !bank.empty() ? Input::Bank : empty_list ? Input::EmptyList : Input::NotABank;
     const std::string text = serialize_bank(bank);
-    save_questions(bank);
+    file->save(bank);
     check_preserved(data, size, input);
-    const Bank again = load_questions();
+    const Bank again = file->load();
     if (again != bank || serialize_bank(again) != text)
         fail("bank changed on a save and load");
     // Whatever the input, the parsed text of a written bank is the bank itself.

@@ -10,12 +10,16 @@
 #include "teacher/teacher_panel.h"
 #include "ui/fonts.h"
 
+#include <QDir>
 #include <QStackedWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
-App::App()
+App::App(BankSource bank)
+    : bank_(std::move(bank))
 {
+    if (!bank_)
+        bank_ = [folder = QDir::currentPath()] { return bank_file_from_settings(folder); };
     fix_fonts();
     // Every widget that is not given a font of its own inherits this one.
     setFont(widget_font());

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMainWindow>
 
+#include <functional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -17,7 +18,10 @@ class QStackedWidget;
 // target up with `frame<Page>()` and calls it directly.
 class App : public QMainWindow, public Navigator {
 public:
-    App();
+    // Where the pages find the bank: by default the file the settings name,
+    // relative paths against the working folder the program was started in.
+    using BankSource = std::function<BankFile()>;
+    explicit App(BankSource bank = {});
     ~App() override;
 
     using Navigator::show; // show<Page>()
@@ -27,6 +31,7 @@ public:
     QWidget* page(std::type_index kind) const override;
     void show_home() override;
     QWidget* host() override { return this; }
+    BankFile bank_file() const override { return bank_(); }
 
     // The page on top.
     QWidget* current_page() const;
@@ -41,4 +46,5 @@ private:
     template <class Page> void add_page();
 
     QStackedWidget* stack_ = nullptr;
+    BankSource bank_;
 };

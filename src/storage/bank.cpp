@@ -6,6 +6,9 @@
 #include "storage/settings.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QString>
 
 #include <cerrno>
@@ -21,6 +24,10 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Longer than the slowest save of a large bank on a shared folder, so that a live
+// change on another computer, whose process this one cannot see, is never broken.
+constexpr std::chrono::milliseconds STALE_LOCK_TIME { 60'000 };
 
 [[noreturn]] void read_failed(const std::string& path, int error)
 {
@@ -98,30 +105,6 @@ bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::siz
     return true;
 }
 
-// The file last seen to hold a bank under a key: its identity, size and change
-// time. A save over that very file needs no check that it reads as a bank, which
-// spares reading a large bank back before every save.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t changed_ns = 0;
-    unsigned char key = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> known_bank;
-
-std::optional<FileStamp> stamp_of(const std::string& path, unsigned char key)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return FileStamp { info.st_dev, info.st_ino, info.st_size,
-        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, key };
-}
-
 bool write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -175,31 +158,6 @@ void keep_copy(const std::string& path, const char* data, std::size_t size, cons
         ::unlink(copy.c_str());
         write_failed(copy, error);
     }
-}
-
-// A bank file that exists but does not read as a bank is copied aside before it
-// is replaced, so that a file written with another key, or damaged, is never lost.
-void preserve_unreadable(const std::string& path, unsigned char key)
-{
-    trusted_link(path, true);
-    struct stat info { };
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            write_failed(path, EISDIR);
-        if (!S_ISREG(info.st_mode))
-            write_failed(path, NOT_REGULAR);
-    }
-    if (known_bank && known_bank == stamp_of(path, key))
-        return;
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    if (!read_whole(path, data, size, info))
-        return;
-    scramble(data.get(), size, key);
-    if (is_bank_text(std::string_view(data.get(), size)))
-        return;
-    scramble(data.get(), size, key);
-    keep_copy(path, data.get(), size, info);
 }
 
 } // namespace
@@ -270,33 +228,110 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
         ::fsync(folder.fd);
 }
 
-Bank load_questions()
+BankFile::BankFile(std::string path, unsigned char key)
+    : path_(std::move(path))
+    , key_(key)
 {
-    const unsigned char key = settings::db_key();
-    known_bank.reset();
+}
+
+std::optional<BankFile::Stamp> BankFile::stamp() const
+{
+    struct stat info { };
+    if (::stat(path_.c_str(), &info) != 0)
+        return std::nullopt;
+    return Stamp { std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+}
+
+// A bank file that exists but does not read as a bank is copied aside before it
+// is replaced, so that a file written with another key, or damaged, is never lost.
+void BankFile::preserve_unreadable() const
+{
+    trusted_link(path_, true);
+    struct stat info { };
+    if (::stat(path_.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            write_failed(path_, EISDIR);
+        if (!S_ISREG(info.st_mode))
+            write_failed(path_, NOT_REGULAR);
+    }
+    if (known_bank_ && known_bank_ == stamp())
+        return;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!read_whole(path_, data, size, info))
+        return;
+    scramble(data.get(), size, key_);
+    if (is_bank_text(std::string_view(data.get(), size)))
+        return;
+    scramble(data.get(), size, key_);
+    keep_copy(path_, data.get(), size, info);
+}
+
+Bank BankFile::load() const
+{
+    known_bank_.reset();
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
     struct stat info { };
-    const std::optional<FileStamp> stamp = stamp_of(DB_FILE, key);
-    if (!read_whole(DB_FILE, data, size, info))
+    const std::optional<Stamp> before = stamp();
+    if (!read_whole(path_, data, size, info))
         return {};
-    scramble(data.get(), size, key);
+    scramble(data.get(), size, key_);
     std::optional<Bank> bank = parse_bank_padded(data.get(), size);
     if (!bank)
         return {};
-    if (stamp && stamp == stamp_of(DB_FILE, key))
-        known_bank = stamp;
+    if (before && before == stamp())
+        known_bank_ = before;
     return std::move(*bank);
 }
 
-void save_questions(const Bank& bank)
+void BankFile::save(const Bank& bank) const
 {
-    const unsigned char key = settings::db_key();
     // The complete content is ready before the file is touched.
     std::string bytes = serialize_bank(bank);
-    scramble(bytes, key);
-    preserve_unreadable(DB_FILE, key);
-    known_bank.reset();
-    write_file_atomically(DB_FILE, bytes);
-    known_bank = stamp_of(DB_FILE, key);
+    scramble(bytes, key_);
+    preserve_unreadable();
+    known_bank_.reset();
+    write_file_atomically(path_, bytes);
+    known_bank_ = stamp();
+}
+
+Bank BankFile::update(const std::function<void(Bank&)>& change) const
+{
+    QLockFile lock(QString::fromStdString(lock_path()));
+    // A lock left behind by a copy of the program that ended without removing it
+    // (a crash, a power cut) is taken over: at once when its process is known to
+    // be gone, otherwise once it is older than any change can take.
+    lock.setStaleLockTime(STALE_LOCK_TIME);
+    if (!lock.tryLock(lock_wait_)) {
+        const QString where = QString::fromStdString(path_);
+        if (lock.error() == QLockFile::LockFailedError)
+            throw AppError("cannot lock " + path_ + ": another copy of the program holds " + lock_path(),
+                u"Банк вопросов (%1) сейчас изменяет другая копия программы. "
+                u"Изменение не сохранено; попробуйте ещё раз через несколько секунд."_s.arg(where));
+        throw AppError("cannot lock " + path_ + ": cannot create " + lock_path(),
+            u"Не удалось сохранить банк вопросов (%1): не удалось создать рядом с ним файл блокировки %2. "
+            u"Проверьте, что папка существует, в неё можно писать и на диске есть место."_s.arg(
+                where, QString::fromStdString(lock_path())));
+    }
+    Bank bank = load();
+    change(bank);
+    save(bank);
+    return bank;
+}
+
+BankFile bank_file_from_settings(const QString& working_folder)
+{
+    const unsigned char key = settings::db_key();
+    QString path = QString::fromLatin1(DEFAULT_BANK_FILE);
+    if (const auto setting = settings::value(u"bank/path"_s)) {
+        // An unquoted comma makes the INI value a list, which is no path.
+        if (setting->typeId() != QMetaType::QString || setting->toString().isEmpty())
+            throw AppError("setting bank/path is not a file path: " + setting->toString().toStdString(),
+                u"Неверная настройка bank/path: нужен путь к файлу банка вопросов "
+                u"(путь с запятой пишется в кавычках)."_s);
+        path = setting->toString();
+    }
+    return BankFile(QFile::encodeName(QDir(working_folder).filePath(path)).toStdString(), key);
 }

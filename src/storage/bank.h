@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QString>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The two records of the bank. Texts are UTF-8; a picture text is the Base64 of
@@ -30,20 +35,75 @@ struct Lab {
 // A test has no identifier: its position in the bank identifies it.
 using Bank = std::vector<Lab>;
 
-// Path of the bank file, relative to the working directory.
-inline constexpr const char* DB_FILE = "questions.dat";
+// The bank file's name when the settings give none, in the working folder.
+inline constexpr const char* DEFAULT_BANK_FILE = "questions.dat";
 
-// Reads the whole bank from DB_FILE. A missing file, or one that cannot be
-// unscrambled into one JSON text, reads as an empty bank (and is left alone).
-// Throws AppError when the file exists but cannot be opened or read, when the
-// key setting is invalid, and when the JSON text is not shaped like a bank.
-Bank load_questions();
+// The bank file: where it lives and the key it is scrambled with. Every read
+// and write of the bank goes through one of these; the program makes one from
+// the settings (bank_file_from_settings), a test makes its own.
+class BankFile {
+public:
+    BankFile(std::string path, unsigned char key);
 
-// Writes the whole bank to DB_FILE, atomically: the old file stays whole until
-// the new one is complete on disk. A file that does not read as a bank is first
-// copied aside (DB_FILE.unreadable-YYYYMMDD-HHMMSS) so that it is never lost.
-// Throws AppError when anything cannot be written; the old file is then intact.
-void save_questions(const Bank& bank);
+    const std::string& path() const { return path_; }
+    unsigned char key() const { return key_; }
+
+    // Reads the whole bank. A missing file, or one that cannot be unscrambled
+    // into one JSON text, reads as an empty bank (and is left alone). Throws
+    // AppError when the file exists but cannot be opened or read, and when the
+    // JSON text is not shaped like a bank.
+    Bank load() const;
+
+    // Writes the whole bank, atomically: the old file stays whole until the new
+    // one is complete on disk. A file that does not read as a bank is first
+    // copied aside (<path>.unreadable-YYYYMMDD-HHMMSS) so that it is never lost.
+    // Throws AppError when anything cannot be written; the old file is then intact.
+    void save(const Bank& bank) const;
+
+    // One change of the bank that nobody else's change can undo: under an
+    // exclusive lock (a lock file beside the bank, shared by every copy of the
+    // program on every computer that sees the folder) the bank is read afresh,
+    // `change` works on it and the result is written, unless `change` throws.
+    // Returns the bank as written. Throws AppError when the lock cannot be had
+    // within lock_wait(), or whatever load, `change` or save throws; the file
+    // is then as before.
+    Bank update(const std::function<void(Bank&)>& change) const;
+
+    // How long update() waits for another copy of the program to finish its change.
+    std::chrono::milliseconds lock_wait() const { return lock_wait_; }
+    void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+
+    std::string lock_path() const { return path_ + ".lock"; }
+
+    static constexpr std::chrono::milliseconds DEFAULT_LOCK_WAIT { 5000 };
+
+private:
+    // The file last seen here to hold a bank under this key: its identity, size
+    // and change time. A save over that very file needs no check that it reads as
+    // a bank, which spares reading a large bank back before every save.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t changed_ns = 0;
+
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> stamp() const;
+    void preserve_unreadable() const;
+
+    std::string path_;
+    unsigned char key_;
+    std::chrono::milliseconds lock_wait_ = DEFAULT_LOCK_WAIT;
+    mutable std::optional<Stamp> known_bank_;
+};
+
+// The bank file the settings name: `bank/path` (relative paths against
+// `working_folder`; "questions.dat" there when not set) and `bank/key`. Throws
+// AppError (with a text for the user) when a setting is wrong or a settings file
+// is damaged: reading with a wrong key would hide the bank and the next save
+// would replace it.
+BankFile bank_file_from_settings(const QString& working_folder);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that is
 // synced and renamed over the old one. Throws AppError with a Russian reason.

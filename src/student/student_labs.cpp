@@ -34,7 +34,7 @@ StudentLabs::StudentLabs(Navigator* root)
 
 void StudentLabs::refresh()
 {
-    labs = load_questions();
+    labs = root->bank_file().load();
     QStringList names;
     for (const Lab& lab : labs)
         if (!lab.questions.empty())

@@ -1,5 +1,6 @@
 #include "teacher/lab_questions.h"
 
+#include "storage/error.h"
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
 #include "teacher/selection.h"
@@ -66,15 +67,39 @@ void LabQuestions::delete_q()
     const auto row = selected_row(listbox);
     if (!row)
         return;
-    auto& questions = lab->questions;
-    const auto at = questions.begin() + *row;
-    Question removed = std::move(*at);
-    questions.erase(at);
+    const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
     try {
-        store_lab(index, *lab);
+        Edited edited = delete_question(root->bank_file(), shown(), question);
+        show_edited(std::move(edited.bank), edited.lab);
     } catch (...) {
-        questions.insert(questions.begin() + *row, std::move(removed));
+        show_file_quietly();
         throw;
+    }
+}
+
+ShownLab LabQuestions::shown() const { return ShownLab { index, lab->name }; }
+
+void LabQuestions::show_edited(Bank bank, int at)
+{
+    auto* panel = root->frame<TeacherPanel>();
+    panel->show_bank(std::move(bank));
+    index = at;
+    lab = panel->labs.at(static_cast<std::size_t>(at));
+    refresh();
+}
+
+void LabQuestions::show_file_quietly()
+{
+    auto* panel = root->frame<TeacherPanel>();
+    panel->show_file_quietly();
+    try {
+        const int at = find_lab(panel->bank(), shown());
+        index = at;
+        lab = panel->labs.at(static_cast<std::size_t>(at));
+    } catch (const AppError&) {
+        // The test is gone: the list keeps showing it as it was, and any change
+        // of it is refused with a message saying so.
+        return;
     }
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/bank.h"
+#include "teacher/lab_store.h"
 
 #include <QWidget>
 
@@ -9,9 +10,10 @@
 class Navigator;
 class QListWidget;
 
-// The questions of the open test, by question text. `lab` is the very record
-// held in TeacherPanel's `labs`, `index` its position in the bank; this page and
-// QuestionEditor change its questions in place and store it with store_lab.
+// The questions of the open test, by question text. `lab` is the record of that
+// test in TeacherPanel's `labs`, `index` its position in the bank. A change of
+// its questions (here or in QuestionEditor) is a change of the freshly read bank
+// (lab_store.h); both pages then show the bank as written.
 class LabQuestions : public QWidget {
 public:
     explicit LabQuestions(Navigator* root);
@@ -22,9 +24,21 @@ public:
     // Redraws the list from `lab`, without reading the bank; no row selected.
     void refresh();
 
+    // Shows the bank after a change of the open test, now at position `at`:
+    // this list and TeacherPanel's.
+    void show_edited(Bank bank, int at);
+
+    // After a change was refused or failed: shows the bank as the file now holds
+    // it, here (if the open test can still be found) and in TeacherPanel.
+    void show_file_quietly();
+
+    // The test as this page shows it, for naming it to a change.
+    ShownLab shown() const;
+
     // The commands of "Добавить", "Удалить" and "Редактировать". `delete_q`
-    // throws AppError when the bank cannot be stored, after putting the question
-    // back; the handler guard tells the teacher.
+    // throws AppError when the change is refused or the bank cannot be read or
+    // written, after showing the bank as the file holds it; the handler guard
+    // tells the teacher.
     void add_q();
     void delete_q();
     void edit_q();

@@ -4,17 +4,109 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
-void store_lab(int index, const Lab& lab)
+namespace {
+
+QString text_of(const std::string& text) { return QString::fromStdString(text); }
+
+// The position of the one element of `items` that `matches`, or nullopt when
+// there is none or more than one.
+template <class Items, class Matches> std::optional<int> only_one(const Items& items, Matches matches)
 {
-    Bank bank = load_questions();
-    if (index < 0 || static_cast<std::size_t>(index) >= bank.size())
-        throw AppError("the bank has no test at position " + std::to_string(index) + " any more",
-            u"Банк вопросов изменён вне программы: теста «%1» на прежнем месте больше нет. "
-            u"Войдите снова, чтобы перечитать список тестов."_s.arg(QString::fromStdString(lab.name)));
-    bank[static_cast<std::size_t>(index)] = lab;
-    save_questions(bank);
+    std::optional<int> found;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!matches(items[i]))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = static_cast<int>(i);
+    }
+    return found;
+}
+
+const char* const RELOADED = "Список показан заново, как он теперь записан в банке.";
+
+} // namespace
+
+int find_lab(const Bank& bank, const ShownLab& shown)
+{
+    auto same = [&](const Lab& lab) { return lab.name == shown.name; };
+    if (shown.index >= 0 && static_cast<std::size_t>(shown.index) < bank.size()
+        && same(bank[static_cast<std::size_t>(shown.index)]))
+        return shown.index;
+    if (const auto moved = only_one(bank, same))
+        return *moved;
+    const bool gone = std::none_of(bank.begin(), bank.end(), same);
+    throw AppError("test \"" + shown.name + "\" at position " + std::to_string(shown.index)
+            + (gone ? " is gone from the bank" : " moved and cannot be told from another of that name"),
+        (gone ? u"Теста «%1» больше нет в банке вопросов: его удалили в другой копии программы. "_s
+              : u"Тест «%1» сдвинулся в банке вопросов, и в нём несколько тестов с этим названием: "
+                u"изменение не сохранено, чтобы не попасть не в тот тест. "_s)
+                .arg(text_of(shown.name))
+            + QString::fromUtf8(RELOADED));
+}
+
+int find_question(const Lab& lab, const ShownQuestion& shown)
+{
+    const auto& questions = lab.questions;
+    auto same = [&](const Question& question) { return question.question == shown.text; };
+    if (shown.index >= 0 && static_cast<std::size_t>(shown.index) < questions.size()
+        && same(questions[static_cast<std::size_t>(shown.index)]))
+        return shown.index;
+    if (const auto moved = only_one(questions, same))
+        return *moved;
+    const bool gone = std::none_of(questions.begin(), questions.end(), same);
+    throw AppError("question " + std::to_string(shown.index + 1) + " of test \"" + lab.name
+            + (gone ? "\" is gone" : "\" moved and cannot be told from another with that text"),
+        (gone ? u"Вопроса «%1» больше нет в тесте «%2»: его изменили или удалили в другой копии программы. "_s
+              : u"Вопрос «%1» сдвинулся в тесте «%2», и в тесте несколько вопросов с таким текстом: "
+                u"изменение не сохранено, чтобы не попасть не в тот вопрос. "_s)
+                .arg(text_of(shown.text.substr(0, 200)), text_of(lab.name))
+            + QString::fromUtf8(RELOADED));
+}
+
+Edited add_lab(const BankFile& file, const std::string& name)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        bank.push_back(Lab { name, {} });
+        edited.lab = static_cast<int>(bank.size()) - 1;
+    });
+    return edited;
+}
+
+Bank delete_lab(const BankFile& file, const ShownLab& shown)
+{
+    return file.update([&](Bank& bank) { bank.erase(bank.begin() + find_lab(bank, shown)); });
+}
+
+Edited put_question(
+    const BankFile& file, const ShownLab& lab, const std::optional<ShownQuestion>& replaced, Question question)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, lab);
+        auto& questions = bank[static_cast<std::size_t>(edited.lab)].questions;
+        if (replaced)
+            questions[static_cast<std::size_t>(find_question(bank[static_cast<std::size_t>(edited.lab)], *replaced))]
+                = std::move(question);
+        else
+            questions.push_back(std::move(question));
+    });
+    return edited;
+}
+
+Edited delete_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, lab);
+        Lab& test = bank[static_cast<std::size_t>(edited.lab)];
+        test.questions.erase(test.questions.begin() + find_question(test, shown));
+    });
+    return edited;
 }

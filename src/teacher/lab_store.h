@@ -2,8 +2,56 @@
 
 #include "storage/bank.h"
 
-// Stores the open test: reads the bank afresh, puts `lab` whole at position
-// `index` and writes the bank, so every other test is kept as the file holds it.
-// Throws AppError (with a text for the user) when the bank cannot be read or
-// written, or has no test at `index` any more (changed outside the program).
-void store_lab(int index, const Lab& lab);
+#include <optional>
+#include <string>
+
+// The teacher's changes of the bank. Each is one locked read–modify–write
+// (BankFile::update): the bank is read afresh, the test or question the page
+// showed is looked up in it, the change is made and the bank is written, so that
+// two copies of the program on one bank never lose each other's changes.
+//
+// A page names what it showed by position and name (or text). Where that is no
+// longer so, because another copy of the program added or removed something,
+// the change goes to the test or question where it now is if it can be told
+// apart (the only test with that name, the only question with that text);
+// otherwise it is refused with AppError and a Russian text, and the file is left
+// as it was. Every change returns the bank as written, for the page to redraw.
+
+// A test as a page showed it.
+struct ShownLab {
+    int index = -1;
+    std::string name;
+};
+
+// A question of a test as a page showed it.
+struct ShownQuestion {
+    int index = -1;
+    std::string text;
+};
+
+// The bank after a change, and where the test that was changed now stands.
+struct Edited {
+    Bank bank;
+    int lab = -1;
+};
+
+// Where the test `shown` now stands in `bank`; throws AppError when it is gone
+// or cannot be told apart from another test of the same name.
+int find_lab(const Bank& bank, const ShownLab& shown);
+
+// Where the question `shown` now stands in `lab`; throws AppError likewise.
+int find_question(const Lab& lab, const ShownQuestion& shown);
+
+// Appends a new test without questions, named `name` as typed.
+Edited add_lab(const BankFile& file, const std::string& name);
+
+// Removes the test `shown`, with all its questions.
+Bank delete_lab(const BankFile& file, const ShownLab& shown);
+
+// Puts `question` into the test `lab`: in place of the question `replaced` when
+// given, at the end of the test otherwise.
+Edited put_question(
+    const BankFile& file, const ShownLab& lab, const std::optional<ShownQuestion>& replaced, Question question);
+
+// Removes the question `shown` from the test `lab`.
+Edited delete_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown);

@@ -136,6 +136,7 @@ void QuestionEditor::open_edit(LabQuestions* parent, int i, const Question& data
     clear();
     this->parent = parent;
     edit_index = i;
+    opened = data;
     q_entry->setText(QString::fromStdString(data.question));
     for (const std::string& answer : data.answers)
         add_answer(QString::fromStdString(answer));
@@ -207,7 +208,7 @@ void QuestionEditor::check_length(const QString& text, const QString& field) con
     // A text that came from the bank as it stands is kept whatever its length:
     // saving a question unchanged never loses or refuses what it held.
     if (edit_index) {
-        const Question& stored = parent->lab->questions.at(static_cast<std::size_t>(*edit_index));
+        const Question& stored = opened;
         const std::string typed = text.toStdString();
         if (typed == stored.question
             || std::find(stored.answers.begin(), stored.answers.end(), typed) != stored.answers.end())
@@ -242,29 +243,18 @@ void QuestionEditor::save()
     question.points = *points;
     question.image = image_base64;
 
-    // The question goes into the open test first; if the bank cannot be stored
-    // it comes out again, so that memory, list and file keep agreeing and a
-    // second press cannot add it twice.
-    Lab& lab = *parent->lab;
-    if (edit_index) {
-        Question& slot = lab.questions.at(static_cast<std::size_t>(*edit_index));
-        Question previous = std::move(slot);
-        slot = std::move(question);
-        try {
-            store_lab(parent->index, lab);
-        } catch (...) {
-            lab.questions[static_cast<std::size_t>(*edit_index)] = std::move(previous);
-            throw;
-        }
-    } else {
-        lab.questions.push_back(std::move(question));
-        try {
-            store_lab(parent->index, lab);
-        } catch (...) {
-            lab.questions.pop_back();
-            throw;
-        }
+    // The question the form was opened on, as the question list showed it.
+    std::optional<ShownQuestion> replaced;
+    if (edit_index)
+        replaced = ShownQuestion { *edit_index, opened.question };
+    Edited edited;
+    try {
+        edited = put_question(root->bank_file(), parent->shown(), replaced, std::move(question));
+    } catch (...) {
+        // The form keeps what the teacher typed; the lists behind it show the bank as it now is.
+        parent->show_file_quietly();
+        throw;
     }
-    parent->refresh();
+    parent->show_edited(std::move(edited.bank), edited.lab);
     root->show<LabQuestions>();
 }

@@ -66,6 +66,9 @@ public:
     std::optional<std::string> image_base64;
     LabQuestions* parent = nullptr; // the question list that opened the form
     std::optional<int> edit_index;
+    // The question the form was opened on, as the question list showed it: what
+    // "Сохранить" replaces, wherever another copy of the program has moved it.
+    Question opened;
 
 private:
     void remove_answer(QWidget* row, QLineEdit* entry);

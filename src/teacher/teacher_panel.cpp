@@ -1,6 +1,8 @@
 #include "teacher/teacher_panel.h"
 
 #include "teacher/lab_questions.h"
+#include "teacher/lab_store.h"
+#include "teacher/log.h"
 #include "teacher/selection.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -39,15 +41,25 @@ TeacherPanel::TeacherPanel(Navigator* root)
     column.finish();
 }
 
-void TeacherPanel::refresh()
+void TeacherPanel::refresh() { show_bank(root->bank_file().load()); }
+
+void TeacherPanel::show_bank(Bank bank)
 {
-    Bank fresh = load_questions();
     std::vector<std::shared_ptr<Lab>> records;
-    records.reserve(fresh.size());
-    for (Lab& lab : fresh)
+    records.reserve(bank.size());
+    for (Lab& lab : bank)
         records.push_back(std::make_shared<Lab>(std::move(lab)));
     labs = std::move(records);
     redraw();
+}
+
+void TeacherPanel::show_file_quietly()
+{
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        qCWarning(teacher_log, "The bank is not shown again: %s", error.what());
+    }
 }
 
 void TeacherPanel::redraw()
@@ -72,16 +84,12 @@ void TeacherPanel::add_lab()
     const auto name = dialogs().text_prompt(this, u"Название"_s, u"Введите название лабораторной"_s);
     if (!name || name->isEmpty())
         return;
-    labs.push_back(std::make_shared<Lab>(Lab { name->toStdString(), {} }));
     try {
-        save_questions(bank());
+        show_bank(::add_lab(root->bank_file(), name->toStdString()).bank);
     } catch (...) {
-        labs.pop_back();
+        show_file_quietly();
         throw;
     }
-    // The list shows what was written even if reading it back fails.
-    redraw();
-    refresh();
 }
 
 void TeacherPanel::delete_lab()
@@ -89,17 +97,13 @@ void TeacherPanel::delete_lab()
     const auto row = selected_row(listbox);
     if (!row)
         return;
-    const auto at = labs.begin() + *row;
-    std::shared_ptr<Lab> removed = *at;
-    labs.erase(at);
+    const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };
     try {
-        save_questions(bank());
+        show_bank(::delete_lab(root->bank_file(), shown));
     } catch (...) {
-        labs.insert(labs.begin() + *row, std::move(removed));
+        show_file_quietly();
         throw;
     }
-    redraw();
-    refresh();
 }
 
 void TeacherPanel::open_lab()

@@ -11,11 +11,11 @@ class Navigator;
 class QListWidget;
 
 // The teacher's list of tests, by name, in bank order. It holds the bank as it
-// last read it (`labs`); LabQuestions and QuestionEditor work on the very Lab
-// records of that list (shared, so that replacing `labs` on a refresh leaves
-// nobody with a dangling record). Adding or deleting a test writes `labs` as the
-// whole bank and reads it back; a write that fails takes the change back, so the
-// list, `labs` and the file always agree.
+// last saw it (`labs`); LabQuestions shows one record of that list (shared, so
+// that replacing `labs` leaves nobody with a dangling record). Adding or deleting
+// a test is a change of the freshly read bank (lab_store.h), after which the list
+// shows the bank as written; a change that is refused or fails shows the bank as
+// the file now holds it.
 class TeacherPanel : public QWidget {
 public:
     explicit TeacherPanel(Navigator* root);
@@ -24,9 +24,17 @@ public:
     // Throws AppError when the bank cannot be read (nothing changes then).
     void refresh();
 
+    // Shows `bank` as the bank now is, without reading the file.
+    void show_bank(Bank bank);
+
+    // Reads the bank again after a change was refused or failed, so that the list
+    // shows what the file holds; a bank that cannot be read leaves the list as it is.
+    void show_file_quietly();
+
     // The commands of "Добавить тест", "Удалить тест" and "Открыть". They
-    // throw AppError when the bank cannot be written, after taking back the
-    // change; the handler guard tells the teacher.
+    // throw AppError when the change is refused or the bank cannot be read or
+    // written, after showing the bank as the file holds it; the handler guard
+    // tells the teacher.
     void add_lab();
     void delete_lab();
     void open_lab();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/bank.h"
+
 #include <typeindex>
 #include <typeinfo>
 
@@ -27,6 +29,11 @@ public:
     // named its type to go back to it would make the page libraries depend on the
     // window's library again.
     virtual void show_home() = 0;
+
+    // The bank file the pages read and change. Made afresh on every call from
+    // what the window was given (the settings, in the program), so that a page
+    // never works on a stale path or key; throws AppError when the settings are wrong.
+    virtual BankFile bank_file() const = 0;
 
     // The widget every page is built in, so that it measures itself in the
     // window's font.

@@ -214,7 +214,7 @@ private slots:
 
     void unreadable_bank_keeps_the_student_on_the_main_page()
     {
-        QVERIFY(QDir(sandbox->path()).mkdir(QString::fromLatin1(DB_FILE)));
+        QVERIFY(QDir(sandbox->path()).mkdir(bank_path()));
         QTest::mouseClick(button(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         const auto errors = answers->of_kind(u"error"_s);

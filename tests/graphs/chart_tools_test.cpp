@@ -221,6 +221,7 @@ private slots:
 
     void save_cancelled_or_failing()
     {
+        answers->answer_save(std::nullopt);
         trigger(u"save_png"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
 

@@ -13,6 +13,7 @@
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/pictures.h"
+#include "support/records.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
@@ -108,11 +109,6 @@ QByteArray huge_gif()
 
 const std::string GOOD_PICTURE = encoded(filled(440, 220), "PNG").toBase64().toStdString();
 
-Question question(std::string text, std::optional<std::string> image)
-{
-    return Question { std::move(text), { "да", "нет" }, 0, 1, std::move(image) };
-}
-
 } // namespace
 
 class BadPictures : public QObject, private AppSession {
@@ -133,7 +129,7 @@ private:
     // The question editor on the first question of a one-test bank.
     QuestionEditor* edit_first_question(const Question& stored)
     {
-        save_questions({ Lab { "Тест", { stored } } });
+        bank_file().save({ Lab { "Тест", { stored } } });
         auto* panel = app->frame<TeacherPanel>();
         panel->refresh();
         app->show<TeacherPanel>();
@@ -179,7 +175,7 @@ private slots:
     void picture_button_refuses_the_file()
     {
         QFETCH(QByteArray, bytes);
-        QuestionEditor* editor = edit_first_question(question("С картинкой", GOOD_PICTURE));
+        QuestionEditor* editor = edit_first_question(make_question("С картинкой", { "да", "нет" }, 0, 1, GOOD_PICTURE));
         QCOMPARE(app->current_page(), editor);
         const QString path = sandbox->file(u"chosen.bin"_s);
         QFile file(path);
@@ -202,7 +198,7 @@ private slots:
         QCOMPARE(editor->image_base64, std::optional<std::string>(GOOD_PICTURE));
         QCOMPARE(editor->img_label->pixmap().size(), QSize(220, 110));
         click(editor, u"save"_s);
-        QCOMPARE(load_questions()[0].questions[0].image, std::optional<std::string>(GOOD_PICTURE));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(GOOD_PICTURE));
     }
 
     void stored_picture_is_left_out_data() { add_bad_files(); }
@@ -217,13 +213,15 @@ private slots:
         QElapsedTimer timer;
         timer.start();
 
-        QuestionEditor* editor = edit_first_question(question("Плохая картинка", stored));
+        QuestionEditor* editor = edit_first_question(make_question("Плохая картинка", { "да", "нет" }, 0, 1, stored));
         QCOMPARE(app->current_page(), editor);
         QCOMPARE(editor->q_entry->text(), u"Плохая картинка"_s);
         QVERIFY(editor->img_label->pixmap().isNull());
         QVERIFY(answers->calls.empty());
 
-        save_questions({ Lab { "Тест", { question("Плохая картинка", stored), question("Хорошая", GOOD_PICTURE) } } });
+        bank_file().save({ Lab { "Тест",
+            { make_question("Плохая картинка", { "да", "нет" }, 0, 1, stored),
+                make_question("Хорошая", { "да", "нет" }, 0, 1, GOOD_PICTURE) } } });
         click(app->frame<MainPage>(), u"student"_s);
         auto* labs = app->frame<StudentLabs>();
         select_row(labs->findChild<QListWidget*>(u"listbox"_s), 0);

@@ -11,6 +11,7 @@
 #include "storage/settings.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
+#include "support/records.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/credentials.h"
@@ -38,25 +39,21 @@ Q_DECLARE_METATYPE(Fault)
 
 namespace {
 
-const QString BANK = QString::fromLatin1(DB_FILE);
 const QString ASIDE = u"aside.dat"_s;
 const QString LOGIN = u"Учитель"_s;
 const QString PASSWORD = u"секрет"_s;
-
-Question question(std::string text, std::optional<std::string> image = std::nullopt)
-{
-    return Question { std::move(text), { "да", "нет" }, 0, 1, std::move(image) };
-}
 
 // Two tests, the first with a picture, so that the file is a few kilobytes long.
 Bank stored_bank()
 {
     const std::string picture = QByteArray(3000, 'p').toBase64().toStdString();
-    return { Lab { "Оптика", { question("Что такое свет?", picture), question("Что такое тень?") } },
+    return { Lab { "Оптика",
+                 { make_question("Что такое свет?", { "да", "нет" }, 0, 1, picture),
+                     make_question("Что такое тень?", { "да", "нет" }) } },
         Lab { "Механика", {} } };
 }
 
-QStringList lab_names(const Bank& bank)
+QStringList names_of(const Bank& bank)
 {
     QStringList names;
     for (const Lab& lab : bank)
@@ -167,11 +164,11 @@ private:
     {
         switch (fault) {
         case Fault::Folder:
-            QFile::rename(BANK, ASIDE);
-            QDir().mkdir(BANK);
+            QFile::rename(bank_path(), sandbox->file(ASIDE));
+            QDir(sandbox->path()).mkdir(bank_path());
             break;
         case Fault::NoPermission:
-            QFile::setPermissions(BANK, {});
+            QFile::setPermissions(bank_path(), {});
             break;
         case Fault::ReadOnlyFolder:
             QFile::setPermissions(sandbox->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -186,12 +183,12 @@ private:
     {
         QFile::setPermissions(
             sandbox->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(BANK).isDir()) {
-            QDir().rmdir(BANK);
-            QFile::rename(ASIDE, BANK);
+        if (QFileInfo(bank_path()).isDir()) {
+            QDir(sandbox->path()).rmdir(bank_path());
+            QFile::rename(sandbox->file(ASIDE), bank_path());
         }
-        if (QFileInfo::exists(BANK))
-            QFile::setPermissions(BANK, old_permissions);
+        if (QFileInfo::exists(bank_path()))
+            QFile::setPermissions(bank_path(), old_permissions);
     }
 
     // Everything in the working folder: a failed save leaves no temporary file
@@ -222,8 +219,8 @@ private:
                 u"the box says: "_s + errors[0].text);
         }
         expect(app->current_page() == page, u"another page was raised"_s);
-        expect(rows(panel->listbox) == lab_names(old_bank), u"the test list changed"_s);
-        expect(lab_names(panel->bank()) == lab_names(old_bank), u"the tests in memory changed"_s);
+        expect(rows(panel->listbox) == names_of(old_bank), u"the test list changed"_s);
+        expect(names_of(panel->bank()) == names_of(old_bank), u"the tests in memory changed"_s);
         if (page == editor) {
             expect(list->lab->questions == old_bank[0].questions, u"the questions in memory changed"_s);
             expect(rows(list->listbox) == question_texts(old_bank[0]), u"the question list changed"_s);
@@ -237,10 +234,10 @@ private slots:
     {
         prepare();
         credentials::create_account(LOGIN, PASSWORD, { crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN });
-        save_questions(stored_bank());
-        old_bytes = read_bytes(BANK);
+        bank_file().save(stored_bank());
+        old_bytes = read_bytes(bank_path());
         QVERIFY(old_bytes.size() > 4000);
-        old_permissions = QFile::permissions(BANK);
+        old_permissions = QFile::permissions(bank_path());
         QVERIFY(open());
         login_page = app->frame<TeacherLogin>();
         panel = app->frame<TeacherPanel>();
@@ -284,10 +281,10 @@ private slots:
         QVERIFY2(errors[0].text.contains(reason), qPrintable(errors[0].text));
 
         lift();
-        QCOMPARE(read_bytes(BANK), old_bytes);
+        QCOMPARE(read_bytes(bank_path()), old_bytes);
         log_in();
         QCOMPARE(app->current_page(), panel);
-        QCOMPARE(rows(panel->listbox), lab_names(stored_bank()));
+        QCOMPARE(rows(panel->listbox), names_of(stored_bank()));
     }
 
     void failed_write_keeps_the_old_file_data()
@@ -344,11 +341,11 @@ private slots:
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
 
-        QCOMPARE(read_bytes(BANK), old_bytes);
+        QCOMPARE(read_bytes(bank_path()), old_bytes);
         QCOMPARE(entries(), files_before);
         // The pages still show what the file holds.
-        const Bank on_disk = load_questions();
-        QCOMPARE(rows(panel->listbox), lab_names(on_disk));
+        const Bank on_disk = bank_file().load();
+        QCOMPARE(rows(panel->listbox), names_of(on_disk));
         if (page == editor)
             QCOMPARE(rows(list->listbox), question_texts(on_disk[0]));
 
@@ -358,8 +355,8 @@ private slots:
             answers->answer_prompt(u"Новый"_s);
         click(page, button);
         QVERIFY(answers->of_kind(u"error"_s).empty());
-        QCOMPARE(rows(panel->listbox), lab_names(load_questions()));
-        QVERIFY(read_bytes(BANK) != old_bytes);
+        QCOMPARE(rows(panel->listbox), names_of(bank_file().load()));
+        QVERIFY(read_bytes(bank_path()) != old_bytes);
     }
 
     void unreadable_bank_is_kept_aside_by_the_first_add_lab_data()
@@ -378,7 +375,7 @@ private slots:
         std::string other_key = serialize_bank(stored_bank());
         scramble(other_key, static_cast<unsigned char>(settings::DEFAULT_DB_KEY ^ 0x21));
         old_bytes = QByteArray::fromStdString(other_key);
-        write_bytes(BANK, old_bytes);
+        write_bytes(bank_path(), old_bytes);
         const QStringList files_before = entries();
 
         log_in();
@@ -396,7 +393,7 @@ private slots:
                 return panel->listbox->count() == 0 && panel->labs.empty() ? QString() : u"the list changed"_s;
             });
             QVERIFY2(problems.isEmpty(), qPrintable(problems));
-            QCOMPARE(read_bytes(BANK), old_bytes);
+            QCOMPARE(read_bytes(bank_path()), old_bytes);
             QCOMPARE(entries(), files_before);
             return;
         }
@@ -404,10 +401,10 @@ private slots:
         click(panel, u"add_lab"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
         QCOMPARE(rows(panel->listbox), QStringList { u"Новый"_s });
-        QCOMPARE(lab_names(load_questions()), QStringList { u"Новый"_s });
-        const QStringList copies = QDir().entryList({ u"questions.dat.unreadable-*"_s }, QDir::Files);
+        QCOMPARE(names_of(bank_file().load()), QStringList { u"Новый"_s });
+        const QStringList copies = QDir(sandbox->path()).entryList({ u"questions.dat.unreadable-*"_s }, QDir::Files);
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(read_bytes(copies[0]), old_bytes);
+        QCOMPARE(read_bytes(sandbox->file(copies[0])), old_bytes);
     }
 };
 

@@ -70,7 +70,7 @@ private slots:
     // A FIFO named questions.dat held the window on «Студент» and «Войти».
     void fifo_bank_is_refused_by_both_modes()
     {
-        QVERIFY(::mkfifo(DB_FILE, 0600) == 0);
+        QVERIFY(::mkfifo(bank_file().path().c_str(), 0600) == 0);
         QElapsedTimer timer;
         timer.start();
         click(app->frame<MainPage>(), u"student"_s);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
         QVERIFY(timer.elapsed() < QUICK_MS);
         struct stat info { };
-        QVERIFY(::lstat(DB_FILE, &info) == 0 && S_ISFIFO(info.st_mode));
+        QVERIFY(::lstat(bank_file().path().c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 
     // Another user's link at the bank's path is neither read nor written through.
@@ -89,16 +89,16 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("only root can give a link to another user");
-        QFile secret(u"secret.txt"_s);
+        QFile secret(sandbox->file(u"secret.txt"_s));
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("не для учеников");
         secret.close();
-        QVERIFY(::symlink("secret.txt", DB_FILE) == 0);
-        QVERIFY(::lchown(DB_FILE, 65534, 65534) == 0);
+        QVERIFY(::symlink("secret.txt", bank_file().path().c_str()) == 0);
+        QVERIFY(::lchown(bank_file().path().c_str(), 65534, 65534) == 0);
         log_in();
         QVERIFY2(error_text().contains(u"символическая ссылка другого пользователя"_s), "no box on «Войти»");
         QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
-        QVERIFY(QDir().entryList({ u"questions.dat.unreadable-*"_s }).isEmpty());
+        QVERIFY(QDir(sandbox->path()).entryList({ u"questions.dat.unreadable-*"_s }).isEmpty());
     }
 
     void chosen_file_is_refused_at_once_data()
@@ -112,7 +112,7 @@ private slots:
     void chosen_file_is_refused_at_once()
     {
         QFETCH(QString, reason);
-        save_questions({ Lab { "Тест", {} } });
+        bank_file().save({ Lab { "Тест", {} } });
         log_in();
         auto* panel = app->frame<TeacherPanel>();
         QCOMPARE(app->current_page(), panel);

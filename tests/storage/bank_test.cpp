@@ -97,54 +97,78 @@ Bank golden_bank()
     return { Lab { "Физика \"7А\"", { first, second } }, Lab { " ", {} } };
 }
 
-class BankFile : public ::testing::Test {
+class BankFiles : public ::testing::Test {
 protected:
     Sandbox sandbox;
+    // A file of the test's own folder.
+    std::string at(const QString& name) const { return sandbox.file(name).toStdString(); }
+    const std::string db = at(u"questions.dat"_s);
+    ::BankFile bank() const { return sandbox.bank(); }
+    QString bank_path() const { return QString::fromStdString(db); }
 };
 
-TEST_F(BankFile, GoldenBankIsWrittenByteForByte)
+TEST_F(BankFiles, GoldenBankIsWrittenByteForByte)
 {
     const std::string golden = read_bytes(GOLDEN_JSON);
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(serialize_bank(golden_bank()), golden);
 
-    save_questions(golden_bank());
-    EXPECT_EQ(read_bytes(DB_FILE), scrambled(golden));
-    EXPECT_EQ(load_questions(), golden_bank());
+    bank().save(golden_bank());
+    EXPECT_EQ(read_bytes(db), scrambled(golden));
+    EXPECT_EQ(bank().load(), golden_bank());
 }
 
-TEST_F(BankFile, MissingFileReadsEmptyAndIsNotCreated)
+TEST_F(BankFiles, MissingFileReadsEmptyAndIsNotCreated)
 {
-    EXPECT_TRUE(load_questions().empty());
-    EXPECT_FALSE(QFile::exists(QString::fromLatin1(DB_FILE)));
+    EXPECT_TRUE(bank().load().empty());
+    EXPECT_FALSE(QFile::exists(bank_path()));
 }
 
-TEST_F(BankFile, EmptyBankIsTwoScrambledBytes)
+TEST_F(BankFiles, EmptyBankIsTwoScrambledBytes)
 {
-    save_questions({});
-    EXPECT_EQ(read_bytes(DB_FILE), scrambled("[]"));
-    EXPECT_TRUE(load_questions().empty());
+    bank().save({});
+    EXPECT_EQ(read_bytes(db), scrambled("[]"));
+    EXPECT_TRUE(bank().load().empty());
 }
 
-TEST_F(BankFile, KeyComesFromTheSettings)
+TEST_F(BankFiles, KeyComesFromTheSettings)
 {
     sandbox.write_settings("[bank]\nkey=7\n");
-    save_questions({});
-    EXPECT_EQ(read_bytes(DB_FILE), scrambled("[]", 7));
+    bank().save({});
+    EXPECT_EQ(read_bytes(db), scrambled("[]", 7));
 }
 
-TEST_F(BankFile, InvalidKeySettingIsAnErrorNotADefault)
+TEST_F(BankFiles, PathComesFromTheSettingsRelativeToTheWorkingFolder)
+{
+    EXPECT_EQ(bank().path(), db);
+    sandbox.write_settings("[bank]\npath=shared/bank.dat\n");
+    EXPECT_EQ(bank().path(), at(u"shared/bank.dat"_s));
+    sandbox.write_settings("[bank]\npath=/srv/школа/bank.dat\n");
+    EXPECT_EQ(bank().path(), "/srv/школа/bank.dat");
+    // The working folder is given, never the process's own.
+    EXPECT_EQ(bank_file_from_settings(u"/elsewhere"_s).path(), "/srv/школа/bank.dat");
+    sandbox.write_settings("[bank]\npath=bank.dat\n");
+    EXPECT_EQ(bank_file_from_settings(u"/elsewhere"_s).path(), "/elsewhere/bank.dat");
+    sandbox.write_settings("[bank]\npath=\"a,b.dat\"\n");
+    EXPECT_EQ(bank().path(), at(u"a,b.dat"_s));
+    for (const char* bad : { "a,b.dat", "" }) {
+        sandbox.write_settings(QByteArray("[bank]\npath=") + bad + "\n");
+        EXPECT_THROW(bank(), AppError) << bad;
+    }
+}
+
+TEST_F(BankFiles, InvalidKeySettingIsAnErrorNotADefault)
 {
     for (const char* bad : { "256", "-1", "abc", "1.5", "" }) {
         sandbox.write_settings(QByteArray("[bank]\nkey=") + bad + "\n");
-        EXPECT_THROW(load_questions(), AppError) << bad;
-        EXPECT_THROW(save_questions({}), AppError) << bad;
+        EXPECT_THROW(bank().load(), AppError) << bad;
+        EXPECT_THROW(bank().save({}), AppError) << bad;
     }
-    EXPECT_FALSE(QFile::exists(QString::fromLatin1(DB_FILE)));
+    EXPECT_FALSE(QFile::exists(bank_path()));
 }
 
 // Each of these files is not one JSON text once unscrambled: they read as an empty bank.
-TEST_F(BankFile, UnreadableContentReadsAsEmptyBank)
+TEST_F(BankFiles, UnreadableContentReadsAsEmptyBank)
 {
     const struct {
         const char* name;
@@ -162,33 +186,33 @@ TEST_F(BankFile, UnreadableContentReadsAsEmptyBank)
         { "big number before a bad number", scrambled("[18446744073709551616, 01]") },
     };
     for (const auto& c : cases) {
-        write_bytes(DB_FILE, c.bytes);
-        EXPECT_TRUE(load_questions().empty()) << c.name;
-        EXPECT_EQ(read_bytes(DB_FILE), c.bytes) << c.name << ": reading changed the file";
+        write_bytes(db, c.bytes);
+        EXPECT_TRUE(bank().load().empty()) << c.name;
+        EXPECT_EQ(read_bytes(db), c.bytes) << c.name << ": reading changed the file";
     }
 }
 
-TEST_F(BankFile, WhiteSpaceAroundTheValueIsAccepted)
+TEST_F(BankFiles, WhiteSpaceAroundTheValueIsAccepted)
 {
-    write_bytes(DB_FILE, scrambled(" \t\r\n[{\"name\": \"a\", \"questions\": []}]\n "));
-    ASSERT_EQ(load_questions().size(), 1u);
+    write_bytes(db, scrambled(" \t\r\n[{\"name\": \"a\", \"questions\": []}]\n "));
+    ASSERT_EQ(bank().load().size(), 1u);
 }
 
-TEST_F(BankFile, MissingOrEmptyPictureMeansNone)
+TEST_F(BankFiles, MissingOrEmptyPictureMeansNone)
 {
-    write_bytes(DB_FILE,
+    write_bytes(db,
         scrambled(R"([{"name": "a", "questions": [)"
                   R"({"question": "q", "answers": [], "correct": 0, "points": 1},)"
                   R"({"question": "q", "answers": [], "correct": 0, "points": 1, "image": ""}]}])"));
-    const Bank bank = load_questions();
-    ASSERT_EQ(bank.at(0).questions.size(), 2u);
-    EXPECT_FALSE(bank[0].questions[0].image);
-    EXPECT_FALSE(bank[0].questions[1].image);
+    const Bank loaded = bank().load();
+    ASSERT_EQ(loaded.at(0).questions.size(), 2u);
+    EXPECT_FALSE(loaded[0].questions[0].image);
+    EXPECT_FALSE(loaded[0].questions[1].image);
 }
 
 // JSON that is not shaped like a bank is reported, naming the record, and is
 // never read as an empty bank that the next save would replace.
-TEST_F(BankFile, WrongShapeIsReportedWithThePlace)
+TEST_F(BankFiles, WrongShapeIsReportedWithThePlace)
 {
     const struct {
         const char* json;
@@ -222,9 +246,9 @@ TEST_F(BankFile, WrongShapeIsReportedWithThePlace)
         { R"([{"name": "a", "name": "b", "questions": []}])", "тест 1: поле \"name\" повторяется" },
     };
     for (const auto& c : cases) {
-        write_bytes(DB_FILE, scrambled(c.json));
+        write_bytes(db, scrambled(c.json));
         try {
-            load_questions();
+            bank().load();
             ADD_FAILURE() << "no error for " << c.json;
         } catch (const AppError& error) {
             EXPECT_TRUE(error.user_text().contains(QString::fromUtf8(c.expected)))
@@ -233,75 +257,75 @@ TEST_F(BankFile, WrongShapeIsReportedWithThePlace)
     }
 }
 
-TEST_F(BankFile, RoundTripKeepsEveryText)
+TEST_F(BankFiles, RoundTripKeepsEveryText)
 {
-    Bank bank = golden_bank();
-    bank[0].questions[0].answers.push_back(std::string("nul\0inside", 10));
-    bank[0].questions[0].answers.push_back("emoji 😀 and \x7f");
-    bank[1].questions.push_back(Question { "тест", { "1", "2" }, INT64_MIN, 0, std::string(100000, 'A') });
-    save_questions(bank);
-    EXPECT_EQ(load_questions(), bank);
+    Bank written = golden_bank();
+    written[0].questions[0].answers.push_back(std::string("nul\0inside", 10));
+    written[0].questions[0].answers.push_back("emoji 😀 and \x7f");
+    written[1].questions.push_back(Question { "тест", { "1", "2" }, INT64_MIN, 0, std::string(100000, 'A') });
+    bank().save(written);
+    EXPECT_EQ(bank().load(), written);
 }
 
-TEST_F(BankFile, UnreadableFileIsPreservedBeforeItIsReplaced)
+TEST_F(BankFiles, UnreadableFileIsPreservedBeforeItIsReplaced)
 {
     const std::string other_key = scrambled(read_bytes(GOLDEN_JSON), 0x21);
-    write_bytes(DB_FILE, other_key);
-    ASSERT_TRUE(load_questions().empty());
+    write_bytes(db, other_key);
+    ASSERT_TRUE(bank().load().empty());
 
-    save_questions({ Lab { "новый", {} } });
+    bank().save({ Lab { "новый", {} } });
     const QStringList copies = QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s });
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(read_bytes(copies[0].toStdString()), other_key);
-    EXPECT_EQ(load_questions(), (Bank { Lab { "новый", {} } }));
+    EXPECT_EQ(read_bytes(at(copies[0])), other_key);
+    EXPECT_EQ(bank().load(), (Bank { Lab { "новый", {} } }));
 
     // Once the file reads as a bank again, saving keeps no further copies.
-    save_questions({});
+    bank().save({});
     EXPECT_EQ(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).size(), 1);
 }
 
-TEST_F(BankFile, MisShapedFileIsPreservedToo)
+TEST_F(BankFiles, MisShapedFileIsPreservedToo)
 {
-    write_bytes(DB_FILE, scrambled("{}"));
-    save_questions({});
+    write_bytes(db, scrambled("{}"));
+    bank().save({});
     EXPECT_EQ(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).size(), 1);
 }
 
-TEST_F(BankFile, BankPathThatIsAFolderFailsBothWays)
+TEST_F(BankFiles, BankPathThatIsAFolderFailsBothWays)
 {
-    ASSERT_TRUE(QDir(sandbox.path()).mkdir(QString::fromLatin1(DB_FILE)));
+    ASSERT_TRUE(QDir(sandbox.path()).mkdir(bank_path()));
     try {
-        load_questions();
+        bank().load();
         ADD_FAILURE() << "reading a folder did not fail";
     } catch (const AppError& error) {
         EXPECT_TRUE(error.user_text().startsWith(u"Не удалось прочитать банк вопросов"_s));
     }
     try {
-        save_questions({});
+        bank().save({});
         ADD_FAILURE() << "writing over a folder did not fail";
     } catch (const AppError& error) {
         EXPECT_TRUE(error.user_text().startsWith(u"Не удалось сохранить банк вопросов"_s));
     }
 }
 
-TEST_F(BankFile, SaveThroughASymbolicLinkReplacesItsTarget)
+TEST_F(BankFiles, SaveThroughASymbolicLinkReplacesItsTarget)
 {
-    save_questions({});
-    ASSERT_TRUE(QFile::rename(QString::fromLatin1(DB_FILE), u"real.dat"_s));
-    ASSERT_EQ(::symlink("real.dat", DB_FILE), 0);
-    save_questions({ Lab { "a", {} } });
-    EXPECT_TRUE(QFileInfo(QString::fromLatin1(DB_FILE)).isSymLink());
-    EXPECT_EQ(read_bytes("real.dat"), read_bytes(DB_FILE));
-    EXPECT_EQ(load_questions().size(), 1u);
+    bank().save({});
+    ASSERT_TRUE(QFile::rename(bank_path(), QString::fromStdString(at(u"real.dat"_s))));
+    ASSERT_EQ(::symlink("real.dat", db.c_str()), 0);
+    bank().save({ Lab { "a", {} } });
+    EXPECT_TRUE(QFileInfo(bank_path()).isSymLink());
+    EXPECT_EQ(read_bytes(at(u"real.dat"_s)), read_bytes(db));
+    EXPECT_EQ(bank().load().size(), 1u);
 }
 
 // A save that runs out of room (here a file size limit in a child process) fails
 // and leaves the old file whole, with no temporary file behind.
-TEST_F(BankFile, FailedSaveLeavesTheOldFileIntact)
+TEST_F(BankFiles, FailedSaveLeavesTheOldFileIntact)
 {
     const Bank old_bank = golden_bank();
-    save_questions(old_bank);
-    const std::string old_bytes = read_bytes(DB_FILE);
+    bank().save(old_bank);
+    const std::string old_bytes = read_bytes(db);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -312,7 +336,7 @@ TEST_F(BankFile, FailedSaveLeavesTheOldFileIntact)
         Bank big = old_bank;
         big[0].name = std::string(10000, 'x');
         try {
-            save_questions(big);
+            bank().save(big);
         } catch (const AppError& error) {
             ::_exit(error.user_text().contains(u"файл слишком велик"_s) ? 3 : 4);
         }
@@ -322,34 +346,34 @@ TEST_F(BankFile, FailedSaveLeavesTheOldFileIntact)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3) << "the save did not fail with the expected reason";
-    EXPECT_EQ(read_bytes(DB_FILE), old_bytes);
-    EXPECT_EQ(load_questions(), old_bank);
+    EXPECT_EQ(read_bytes(db), old_bytes);
+    EXPECT_EQ(bank().load(), old_bank);
     EXPECT_EQ(QDir(sandbox.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "temporary file left behind";
 }
 
-TEST_F(BankFile, ReadOnlyFileOrFolderIsNotReplaced)
+TEST_F(BankFiles, ReadOnlyFileOrFolderIsNotReplaced)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write anywhere; the file size limit test covers a failing save";
-    save_questions({});
-    const std::string old_bytes = read_bytes(DB_FILE);
-    QFile::setPermissions(QString::fromLatin1(DB_FILE), QFileDevice::ReadOwner);
-    EXPECT_THROW(save_questions({ Lab { "a", {} } }), AppError);
-    EXPECT_EQ(read_bytes(DB_FILE), old_bytes);
+    bank().save({});
+    const std::string old_bytes = read_bytes(db);
+    QFile::setPermissions(bank_path(), QFileDevice::ReadOwner);
+    EXPECT_THROW(bank().save({ Lab { "a", {} } }), AppError);
+    EXPECT_EQ(read_bytes(db), old_bytes);
 
-    QFile::setPermissions(QString::fromLatin1(DB_FILE), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(bank_path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::setPermissions(sandbox.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(save_questions({ Lab { "a", {} } }), AppError);
+    EXPECT_THROW(bank().save({ Lab { "a", {} } }), AppError);
     QFile::setPermissions(sandbox.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(read_bytes(DB_FILE), old_bytes);
+    EXPECT_EQ(read_bytes(db), old_bytes);
 }
 
-TEST_F(BankFile, NewFileTakesTheUsualPermissions)
+TEST_F(BankFiles, NewFileTakesTheUsualPermissions)
 {
     const mode_t old_mask = ::umask(022);
-    save_questions({});
+    bank().save({});
     ::umask(old_mask);
-    EXPECT_EQ(QFileInfo(QString::fromLatin1(DB_FILE)).permissions() & 0x7777,
+    EXPECT_EQ(QFileInfo(bank_path()).permissions() & 0x7777,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
@@ -357,42 +381,44 @@ TEST_F(BankFile, NewFileTakesTheUsualPermissions)
 // Only a regular file is read as the bank: a FIFO would hold the window, a link
 // to /dev/zero would read until memory runs out. Each is refused with a message,
 // by reading and by saving, and is left where it was.
-TEST_F(BankFile, SpecialFilesAreRefusedWithoutBlocking)
+TEST_F(BankFiles, SpecialFilesAreRefusedWithoutBlocking)
 {
     const struct {
         const char* name;
         std::function<bool()> make;
     } cases[] = {
-        { "FIFO", [] { return ::mkfifo(DB_FILE, 0600) == 0; } },
+        { "FIFO", [&] { return ::mkfifo(db.c_str(), 0600) == 0; } },
         // The devices are made in the test's own folder, so that a program that
         // replaced its bank through the link could do no harm to /dev.
-        { "link to a /dev/zero", [] { return device("zero", 5) && ::symlink("zero", DB_FILE) == 0; } },
-        { "link to a /dev/null", [] { return device("null", 3) && ::symlink("null", DB_FILE) == 0; } },
+        { "link to a /dev/zero",
+            [&] { return device(at(u"zero"_s).c_str(), 5) && ::symlink("zero", db.c_str()) == 0; } },
+        { "link to a /dev/null",
+            [&] { return device(at(u"null"_s).c_str(), 3) && ::symlink("null", db.c_str()) == 0; } },
         { "socket",
-            [] {
+            [&] {
                 sockaddr_un address {};
                 address.sun_family = AF_UNIX;
-                std::strcpy(address.sun_path, DB_FILE);
+                std::strcpy(address.sun_path, db.c_str());
                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
                 return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
             } },
     };
     for (const auto& c : cases) {
-        ::unlink(DB_FILE);
+        ::unlink(db.c_str());
         if (std::string_view(c.name).starts_with("link") && ::geteuid() != 0)
             continue; // only root makes devices
         ASSERT_TRUE(c.make()) << c.name;
-        const int code = in_child(10, [] {
+        const int code = in_child(10, [&] {
             int refused = 0;
             try {
-                load_questions();
+                bank().load();
             } catch (const AppError& error) {
                 refused += error.user_text()
-                    == u"Не удалось прочитать банк вопросов (questions.dat): "
-                       "это не обычный файл (канал, устройство или сокет)"_s;
+                    == u"Не удалось прочитать банк вопросов (%1): "
+                       "это не обычный файл (канал, устройство или сокет)"_s.arg(bank_path());
             }
             try {
-                save_questions({ Lab { "a", {} } });
+                bank().save({ Lab { "a", {} } });
             } catch (const AppError& error) {
                 refused += error.user_text().startsWith(u"Не удалось сохранить банк вопросов"_s)
                     && error.user_text().contains(u"не обычный файл"_s);
@@ -401,60 +427,60 @@ TEST_F(BankFile, SpecialFilesAreRefusedWithoutBlocking)
         });
         EXPECT_EQ(code, 0) << c.name << (code > 100 ? ": the read did not end" : ": not refused as expected");
         struct stat info { };
-        ASSERT_EQ(::lstat(DB_FILE, &info), 0) << c.name;
+        ASSERT_EQ(::lstat(db.c_str(), &info), 0) << c.name;
         EXPECT_FALSE(S_ISREG(info.st_mode)) << c.name << ": replaced by a save";
         EXPECT_TRUE(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).isEmpty()) << c.name;
     }
-    ::unlink(DB_FILE);
+    ::unlink(db.c_str());
 }
 
 // A link in a folder that others can write to is followed only when it is the
 // user's own (or root's): another user's link makes the program neither read its
 // target, nor replace it, nor copy it where the link's owner may read it.
-TEST_F(BankFile, AnotherUsersSymbolicLinkIsRefused)
+TEST_F(BankFiles, AnotherUsersSymbolicLinkIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a link to another user";
     const uid_t stranger = 65534;
-    write_bytes("secret.txt", "не для учеников");
-    ::chmod("secret.txt", 0600);
+    write_bytes(at(u"secret.txt"_s), "не для учеников");
+    ::chmod(at(u"secret.txt"_s).c_str(), 0600);
     for (const char* target : { "secret.txt", "absent.dat" }) {
-        ::unlink(DB_FILE);
-        ASSERT_EQ(::symlink(target, DB_FILE), 0);
-        ASSERT_EQ(::lchown(DB_FILE, stranger, stranger), 0);
+        ::unlink(db.c_str());
+        ASSERT_EQ(::symlink(target, db.c_str()), 0);
+        ASSERT_EQ(::lchown(db.c_str(), stranger, stranger), 0);
         try {
-            load_questions();
+            bank().load();
             ADD_FAILURE() << target << ": read through the link";
         } catch (const AppError& error) {
             EXPECT_TRUE(error.user_text().contains(u"символическая ссылка другого пользователя"_s))
                 << error.user_text().toStdString();
         }
         try {
-            save_questions({ Lab { "a", {} } });
+            bank().save({ Lab { "a", {} } });
             ADD_FAILURE() << target << ": saved through the link";
         } catch (const AppError& error) {
             EXPECT_TRUE(error.user_text().startsWith(u"Не удалось сохранить банк вопросов"_s));
             EXPECT_TRUE(error.user_text().contains(u"символическая ссылка другого пользователя"_s));
         }
-        EXPECT_TRUE(QFileInfo(QString::fromLatin1(DB_FILE)).isSymLink()) << target;
+        EXPECT_TRUE(QFileInfo(bank_path()).isSymLink()) << target;
         EXPECT_TRUE(QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s }).isEmpty()) << target;
     }
-    EXPECT_EQ(read_bytes("secret.txt"), "не для учеников");
-    EXPECT_FALSE(QFile::exists(u"absent.dat"_s));
+    EXPECT_EQ(read_bytes(at(u"secret.txt"_s)), "не для учеников");
+    EXPECT_FALSE(QFile::exists(sandbox.file(u"absent.dat"_s)));
 
     // Root's own links are followed, as the user's are.
-    ::unlink(DB_FILE);
-    save_questions({});
-    ASSERT_TRUE(QFile::rename(QString::fromLatin1(DB_FILE), u"real.dat"_s));
-    ASSERT_EQ(::symlink("real.dat", DB_FILE), 0);
-    ASSERT_EQ(::lchown(DB_FILE, 0, 0), 0);
-    save_questions({ Lab { "a", {} } });
-    EXPECT_EQ(load_questions().size(), 1u);
+    ::unlink(db.c_str());
+    bank().save({});
+    ASSERT_TRUE(QFile::rename(bank_path(), QString::fromStdString(at(u"real.dat"_s))));
+    ASSERT_EQ(::symlink("real.dat", db.c_str()), 0);
+    ASSERT_EQ(::lchown(db.c_str(), 0, 0), 0);
+    bank().save({ Lab { "a", {} } });
+    EXPECT_EQ(bank().load().size(), 1u);
 }
 
 // The copy of an unreadable bank is readable by nobody who could not read the
 // bank: it has the bank's mode whatever the umask, also through a link.
-TEST_F(BankFile, CopyOfAnUnreadableBankKeepsItsMode)
+TEST_F(BankFiles, CopyOfAnUnreadableBankKeepsItsMode)
 {
     const std::string other_key = scrambled(read_bytes(GOLDEN_JSON), 0x21);
     const struct {
@@ -463,22 +489,22 @@ TEST_F(BankFile, CopyOfAnUnreadableBankKeepsItsMode)
     } cases[] = { { 0600, false }, { 0640, false }, { 0664, false }, { 0600, true } };
     for (const auto& c : cases) {
         for (const QString& name : QDir(sandbox.path()).entryList(QDir::Files | QDir::System))
-            QFile::remove(name);
-        const char* file = c.through_link ? "target.dat" : DB_FILE;
+            QFile::remove(sandbox.file(name));
+        const std::string file = c.through_link ? at(u"target.dat"_s) : db;
         write_bytes(file, other_key);
-        ASSERT_EQ(::chmod(file, c.mode), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         if (c.through_link) {
-            ASSERT_EQ(::symlink("target.dat", DB_FILE), 0);
+            ASSERT_EQ(::symlink("target.dat", db.c_str()), 0);
         }
         const mode_t old_mask = ::umask(022);
-        save_questions({});
+        bank().save({});
         ::umask(old_mask);
         const QStringList copies = QDir(sandbox.path()).entryList({ u"questions.dat.unreadable-*"_s });
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(read_bytes(copies[0].toStdString()), other_key);
-        EXPECT_EQ(mode_of(copies[0].toLocal8Bit().constData()), c.mode)
+        EXPECT_EQ(read_bytes(at(copies[0])), other_key);
+        EXPECT_EQ(mode_of(at(copies[0]).c_str()), c.mode)
             << std::oct << c.mode << (c.through_link ? " through a link" : "");
-        EXPECT_EQ(mode_of(DB_FILE), c.mode) << "the bank itself keeps its mode";
+        EXPECT_EQ(mode_of(db.c_str()), c.mode) << "the bank itself keeps its mode";
     }
 }
 

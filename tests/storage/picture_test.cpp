@@ -250,8 +250,11 @@ int in_child(unsigned seconds, const std::function<int()>& work)
 TEST(Pictures, ChosenFileMustBeARegularFileOfSaneSize)
 {
     Sandbox sandbox;
-    ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
-    const int big = ::open("big.png", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string fifo = sandbox.file(u"fifo.png"_s).toStdString();
+    const std::string big_file = sandbox.file(u"big.png"_s).toStdString();
+    const std::string missing = sandbox.file(u"missing.png"_s).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int big = ::open(big_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(big, 0);
     ASSERT_EQ(::ftruncate(big, (off_t(64) << 20) + 1), 0); // sparse: takes no room on the disk
     ::close(big);
@@ -259,10 +262,10 @@ TEST(Pictures, ChosenFileMustBeARegularFileOfSaneSize)
         const char* path;
         QString reason;
     } cases[] = {
-        { "fifo.png", u"это не обычный файл"_s },
+        { fifo.c_str(), u"это не обычный файл"_s },
         { "/dev/zero", u"это не обычный файл"_s },
-        { "big.png", u"слишком велик для картинки"_s },
-        { "missing.png", u"файл не найден"_s },
+        { big_file.c_str(), u"слишком велик для картинки"_s },
+        { missing.c_str(), u"файл не найден"_s },
     };
     for (const auto& c : cases) {
         const QString path = QString::fromLatin1(c.path);

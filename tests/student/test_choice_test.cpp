@@ -3,13 +3,13 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
-#include "ui/text_wrap.h"
-#include "fixtures.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "support/app_session.h"
+#include "support/records.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
+#include "ui/text_wrap.h"
 
 #include <QDir>
 #include <QLabel>
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QStringList, rows);
         if (key >= 0) {
             sandbox->write_settings("[bank]\nkey=" + QByteArray::number(key) + "\n");
-            save_questions(bank);
+            bank_file().save(bank);
             sandbox->write_settings("");
         }
 
@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, question);
-        save_questions({ make_lab("E", {}), make_lab("X", { one("x?") }), make_lab("F", {}),
+        bank_file().save({ make_lab("E", {}), make_lab("X", { one("x?") }), make_lab("F", {}),
             make_lab("Y", { one("y?") }), make_lab("X", { one("x2?") }) });
         enter();
 
@@ -106,7 +106,7 @@ private slots:
 
     void start_without_a_selected_row_does_nothing()
     {
-        save_questions({ make_lab("A", { one("a?") }) });
+        bank_file().save({ make_lab("A", { one("a?") }) });
         enter();
 
         start_button()->click();
@@ -117,14 +117,14 @@ private slots:
 
     void each_entry_reads_the_bank_again()
     {
-        save_questions({ make_lab("A", { one("a?") }), make_lab("B", {}) });
+        bank_file().save({ make_lab("A", { one("a?") }), make_lab("B", {}) });
         enter();
         listbox()->setCurrentRow(0);
         app->frame<StudentLabs>()->findChild<QPushButton*>(u"back"_s)->click();
         QCOMPARE(app->current_page(), app->frame<MainPage>());
 
         // Meanwhile A lost its last question and B got its first one.
-        save_questions({ make_lab("A", {}), make_lab("B", { one("b?") }) });
+        bank_file().save({ make_lab("A", {}), make_lab("B", { one("b?") }) });
         enter();
 
         QCOMPARE(row_texts(), QStringList { u"B"_s });
@@ -136,7 +136,7 @@ private slots:
 
     void unreadable_bank_keeps_the_list_and_the_main_page()
     {
-        save_questions({ make_lab("A", { one("a?") }) });
+        bank_file().save({ make_lab("A", { one("a?") }) });
         enter();
         app->show<MainPage>();
         QVERIFY(QFile::remove(sandbox->file(u"questions.dat"_s)));
@@ -154,7 +154,7 @@ private slots:
     {
         const std::string wide(400, 'W');
         const std::string huge(5000, 'x');
-        save_questions({ make_lab(wide, { one("1") }), make_lab(huge, { one("2") }) });
+        bank_file().save({ make_lab(wide, { one("1") }), make_lab(huge, { one("2") }) });
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
         enter();

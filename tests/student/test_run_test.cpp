@@ -4,10 +4,10 @@
 
 #include "app/app.h"
 #include "app/main_page.h"
-#include "fixtures.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "support/app_session.h"
+#include "support/records.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -282,7 +282,7 @@ private slots:
     {
         app->show();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
-        save_questions(
+        bank_file().save(
             { make_lab("Тест", { make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 0, 1) }) });
         QTest::mouseClick(app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s), Qt::LeftButton);
         app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s)->setCurrentRow(0);
@@ -318,7 +318,7 @@ private:
     // Writes a bank of one test and starts it from the student's list.
     void begin(const Questions& questions)
     {
-        save_questions({ make_lab("Тест", questions) });
+        bank_file().save({ make_lab("Тест", questions) });
         app->frame<MainPage>()->findChild<QPushButton*>(u"student"_s)->click();
         app->frame<StudentLabs>()->findChild<QListWidget*>(u"listbox"_s)->setCurrentRow(0);
         app->frame<StudentLabs>()->findChild<QPushButton*>(u"start_button"_s)->click();

@@ -10,7 +10,7 @@ void AppSession::prepare()
 
 bool AppSession::open(bool shown)
 {
-    app = std::make_unique<App>();
+    app = std::make_unique<App>([folder = sandbox->path()] { return bank_file_from_settings(folder); });
     if (!shown)
         return true;
     app->show();

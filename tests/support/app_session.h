@@ -21,4 +21,8 @@ struct AppSession {
     // it never came on screen.
     [[nodiscard]] bool open(bool shown = true);
     void close();
+
+    // The bank file of the sandbox, as the window finds it.
+    BankFile bank_file() const { return sandbox->bank(); }
+    QString bank_path() const { return QString::fromStdString(bank_file().path()); }
 };

@@ -8,8 +8,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 Sandbox::Sandbox()
-    : old_cwd_(QDir::currentPath())
-    , old_config_home_(qgetenv("XDG_CONFIG_HOME"))
+    : old_config_home_(qgetenv("XDG_CONFIG_HOME"))
     , old_config_dirs_(qgetenv("XDG_CONFIG_DIRS"))
 {
     if (!dir_.isValid())
@@ -18,12 +17,10 @@ Sandbox::Sandbox()
     QDir(dir_.path()).mkpath(u"etc"_s);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(u"config"_s)));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.filePath(u"etc"_s)));
-    QDir::setCurrent(dir_.path());
 }
 
 Sandbox::~Sandbox()
 {
-    QDir::setCurrent(old_cwd_);
     if (old_config_home_.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
@@ -33,6 +30,8 @@ Sandbox::~Sandbox()
     else
         qputenv("XDG_CONFIG_DIRS", old_config_dirs_);
 }
+
+BankFile Sandbox::bank() const { return bank_file_from_settings(dir_.path()); }
 
 void Sandbox::write_settings(const QByteArray& ini_text) const
 {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "storage/bank.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
-// A fresh working folder for one test: the process works in it (so the bank
-// file lands there) and reads its settings from `config/` inside it, never from
-// the user's or the system's folders. The previous folder and environment come
-// back when the sandbox goes.
+// A fresh folder for one test: the bank file lives in it (`bank()`), and the
+// process reads its settings from `config/` inside it, never from the user's or
+// the system's folders. The working folder is left alone; the previous
+// environment comes back when the sandbox goes.
 class Sandbox {
 public:
     Sandbox();
@@ -18,12 +20,16 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
+    // The bank file as the program would make it with this folder as its working
+    // folder: questions.dat here unless the settings say otherwise, under the
+    // key the settings give. Throws AppError when the settings are wrong.
+    BankFile bank() const;
+
     // Writes the user's settings file with `ini_text`.
     void write_settings(const QByteArray& ini_text) const;
 
 private:
     QTemporaryDir dir_;
-    QString old_cwd_;
     QByteArray old_config_home_;
     QByteArray old_config_dirs_;
 };

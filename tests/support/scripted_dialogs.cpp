@@ -1,13 +1,19 @@
 #include "support/scripted_dialogs.h"
 
+#include <QTest>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The next queued answer, or `fallback` when the test queued none.
-template <class T> T take(std::deque<T>& queue, const T& fallback)
+// The next queued answer. A dialog the test queued no answer for is one it did
+// not expect: the test fails (and the dialog is cancelled), so that a flow that
+// asks something new is noticed rather than quietly taking the cancel path.
+template <class T> T take(std::deque<T>& queue, const T& cancel, const QString& kind, const QString& text)
 {
-    T value = queue.empty() ? fallback : queue.front();
+    if (queue.empty())
+        QTest::qFail(qPrintable(u"unexpected dialog (%1): %2"_s.arg(kind, text)), __FILE__, __LINE__);
+    T value = queue.empty() ? cancel : queue.front();
     if (!queue.empty())
         queue.pop_front();
     return value;
@@ -41,23 +47,23 @@ void ScriptedDialogs::information(QWidget*, const QString& title, const QString&
 bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
 {
     calls.push_back({ u"question"_s, title, text });
-    return take(questions, false);
+    return take(questions, false, u"question"_s, text);
 }
 
 std::optional<QString> ScriptedDialogs::text_prompt(QWidget*, const QString& title, const QString& label)
 {
     calls.push_back({ u"prompt"_s, title, label });
-    return take(prompts, std::optional<QString> {});
+    return take(prompts, std::optional<QString> {}, u"prompt"_s, label);
 }
 
 std::optional<QString> ScriptedDialogs::open_file(QWidget*)
 {
     calls.push_back({ u"open"_s, {}, {} });
-    return take(open_paths, std::optional<QString> {});
+    return take(open_paths, std::optional<QString> {}, u"open"_s, QString());
 }
 
 std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title, const QString& filter)
 {
     calls.push_back({ u"save"_s, title, filter });
-    return take(save_paths, std::optional<QString> {});
+    return take(save_paths, std::optional<QString> {}, u"save"_s, title);
 }

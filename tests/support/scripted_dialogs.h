@@ -9,8 +9,10 @@
 #include <vector>
 
 // Dialogs answered in advance by a test. While it lives it replaces the real
-// dialogs; every dialog opened is recorded in `calls`. A dialog with no answer
-// queued is cancelled (question: "no").
+// dialogs; every dialog opened is recorded in `calls`. A dialog that needs an
+// answer (question, prompt, file chooser) and has none queued fails the running
+// test; a test that means to cancel one queues the cancel (nullopt, or false).
+// Error and information boxes need no answer and are only recorded.
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {

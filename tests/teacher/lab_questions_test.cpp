@@ -18,14 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::vector<std::string> texts(const std::vector<Question>& questions)
-{
-    std::vector<std::string> out;
-    for (const Question& question : questions)
-        out.push_back(question.question);
-    return out;
-}
-
 } // namespace
 
 class LabQuestionsTest : public QObject, private AppSession {
@@ -38,7 +30,7 @@ private:
     // Two tests; the second, with three questions (one of empty text), is opened.
     void open_second_test()
     {
-        save_questions({ Lab { "Другой", { make_question("Чужой") } },
+        bank_file().save({ Lab { "Другой", { make_question("Чужой") } },
             Lab { "Оптика",
                 { make_question("Первый", { "а", "б" }, 1, 2), make_question(""), make_question("Третий") } } });
         panel->refresh();
@@ -70,21 +62,21 @@ private slots:
     void delete_q_stores_the_open_test_at_its_position()
     {
         open_second_test();
-        Bank outside = load_questions();
+        Bank outside = bank_file().load();
         outside[0].name = "Изменён снаружи";
-        save_questions(outside);
+        bank_file().save(outside);
 
         select_row(page->listbox, 0);
         click(page, u"delete_q"_s);
         QVERIFY(answers->calls.empty()); // no confirmation
         QCOMPARE(rows(page->listbox), (QStringList { u""_s, u"Третий"_s }));
         QVERIFY(page->listbox->selectedItems().isEmpty());
-        const Bank bank = load_questions();
+        const Bank bank = bank_file().load();
         QCOMPARE(lab_names(bank), (std::vector<std::string> { "Изменён снаружи", "Оптика" }));
         QCOMPARE(texts(bank[1].questions), (std::vector<std::string> { "", "Третий" }));
 
         // Back on the list and in again: the test comes from `labs`, not the file.
-        QFile::remove(QString::fromLatin1(DB_FILE));
+        QFile::remove(bank_path());
         click(page, u"back"_s);
         QCOMPARE(texts(panel->labs[1]->questions), (std::vector<std::string> { "", "Третий" }));
         select_row(panel->listbox, 1);
@@ -95,12 +87,12 @@ private slots:
     void buttons_on_rows_need_a_selection()
     {
         open_second_test();
-        const Bank before = load_questions();
+        const Bank before = bank_file().load();
         page->listbox->setCurrentRow(2, QItemSelectionModel::NoUpdate);
         click(page, u"delete_q"_s);
         click(page, u"edit_q"_s);
         QCOMPARE(app->current_page(), page);
-        QCOMPARE(load_questions(), before);
+        QCOMPARE(bank_file().load(), before);
         QCOMPARE(page->lab->questions.size(), 3u);
     }
 
@@ -117,12 +109,12 @@ private slots:
         QFETCH(int, failure);
         open_second_test();
         if (failure == 1)
-            save_questions({ Lab { "Другой", {} } });
+            bank_file().save({ Lab { "Другой", {} } });
         if (failure == 2) {
-            QFile::remove(QString::fromLatin1(DB_FILE));
-            QVERIFY(QDir().mkdir(QString::fromLatin1(DB_FILE)));
+            QFile::remove(bank_path());
+            QVERIFY(QDir().mkdir(bank_path()));
         }
-        const Bank before = failure == 2 ? Bank {} : load_questions();
+        const Bank before = failure == 2 ? Bank {} : bank_file().load();
 
         select_row(page->listbox, 1);
         {
@@ -137,7 +129,7 @@ private slots:
         QCOMPARE(page->lab->questions[0], make_question("Первый", { "а", "б" }, 1, 2));
         QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
         if (failure != 2)
-            QCOMPARE(load_questions(), before);
+            QCOMPARE(bank_file().load(), before);
     }
 
     void add_q_and_edit_q_prepare_the_editor()

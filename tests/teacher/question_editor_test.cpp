@@ -51,7 +51,7 @@ private:
     // The test list read from `bank`, its first test opened.
     void open_test(const Bank& bank = fixture_bank())
     {
-        save_questions(bank);
+        bank_file().save(bank);
         auto* panel = app->frame<TeacherPanel>();
         panel->refresh();
         app->show<TeacherPanel>();
@@ -94,7 +94,7 @@ private slots:
 
         click(editor, u"save"_s);
         QCOMPARE(app->current_page(), list);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
         QCOMPARE(rows(list->listbox), (QStringList { u"Что такое свет?"_s, u"Без картинки"_s }));
 
         edit(1);
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(!editor->image_base64);
         QVERIFY(editor->img_label->pixmap().isNull());
         click(editor, u"save"_s);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
     }
 
     void numbers_must_read_as_whole_integers_data()
@@ -142,7 +142,7 @@ private slots:
         if (stored) {
             QVERIFY(answers->calls.empty());
             QCOMPARE(app->current_page(), list);
-            const Question saved = load_questions()[0].questions[0];
+            const Question saved = bank_file().load()[0].questions[0];
             QCOMPARE(saved.correct, stored_correct);
             QCOMPARE(saved.points, stored_points);
             QCOMPARE(list->lab->questions[0], saved);
@@ -155,7 +155,7 @@ private slots:
         const QString field = text_to_index(correct) ? u"«Баллы»"_s : u"«Правильный ответ»"_s;
         QVERIFY2(errors[0].text.contains(field), qPrintable(errors[0].text));
         QCOMPARE(app->current_page(), editor);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
         QCOMPARE(list->lab->questions, fixture_bank()[0].questions);
         QCOMPARE(editor->correct_entry->text(), correct);
         QCOMPARE(editor->points_entry->text(), points);
@@ -180,7 +180,7 @@ private slots:
 
         QVERIFY(answers->calls.empty());
         QCOMPARE(app->current_page(), list);
-        QCOMPARE(load_questions(), bank);
+        QCOMPARE(bank_file().load(), bank);
     }
 
     // A text too long to be a question is refused with the field and the limit named.
@@ -210,7 +210,7 @@ private slots:
             qPrintable(errors[0].text));
         QCOMPARE(app->current_page(), editor);
         QCOMPARE(entry->text(), too_long);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
 
         // The limit itself is allowed.
         entry->setText(QString(QuestionEditor::MAX_TEXT_LENGTH, u'я'));
@@ -248,7 +248,7 @@ private slots:
 
         QCOMPARE(app->current_page(), list);
         const Question expected = make_question("Новый", { "да", "", "нет" }, 0, 2);
-        const Bank bank = load_questions();
+        const Bank bank = bank_file().load();
         QCOMPARE(bank[0].questions.size(), 3u);
         QCOMPARE(bank[0].questions[2], expected);
         QCOMPARE(list->lab->questions[2], expected);
@@ -271,10 +271,10 @@ private slots:
         click(middle->parentWidget(), u"remove_answer"_s);
         QCOMPARE(entry_texts(editor->answers), (QStringList { u"волна"_s, u"оба"_s }));
         QCOMPARE(editor->correct_entry->text(), u"3"_s);
-        QCOMPARE(load_questions(), fixture_bank()); // nothing stored before "Сохранить"
+        QCOMPARE(bank_file().load(), fixture_bank()); // nothing stored before "Сохранить"
 
         click(editor, u"save"_s);
-        const Question saved = load_questions()[0].questions[0];
+        const Question saved = bank_file().load()[0].questions[0];
         QCOMPARE(saved.answers, (std::vector<std::string> { "волна", "оба" }));
         QCOMPARE(saved.correct, 2);
     }
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(editor->image_base64, std::optional<std::string>(expected));
 
         click(editor, u"save"_s);
-        QCOMPARE(load_questions()[0].questions[0].image, std::optional<std::string>(expected));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(expected));
     }
 
     // A stored picture that does not decode must not lock the question away.
@@ -337,7 +337,7 @@ private slots:
         answers->answer_open(sandbox->file(u"good.png"_s));
         click(editor, u"set_image"_s);
         click(editor, u"save"_s);
-        QCOMPARE(load_questions()[0].questions[0].image, std::optional<std::string>(png_text(10, 10)));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(png_text(10, 10)));
     }
 
     void failed_save_changes_nothing_and_keeps_the_form_data()
@@ -367,16 +367,55 @@ private slots:
         QCOMPARE(app->current_page(), editor);
         QCOMPARE(editor->q_entry->text(), u"Записать не удалось"_s);
         QCOMPARE(list->lab->questions, fixture_bank()[0].questions);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
 
         // Once the disk has room, one press stores the question once.
         click(editor, u"save"_s);
         QCOMPARE(app->current_page(), list);
-        const Bank bank = load_questions();
+        const Bank bank = bank_file().load();
         const auto& stored = bank[0].questions;
         QCOMPARE(stored.size(), row < 0 ? 3u : 2u);
         QCOMPARE(stored[row < 0 ? 2 : 0].question, std::string("Записать не удалось"));
         QCOMPARE(list->lab->questions, stored);
+    }
+
+    // Another copy of the program deletes the open test while its question is
+    // being edited: "Сохранить" is refused with a message, the form keeps what
+    // was typed, and the lists behind it show the bank as it now is. Where the
+    // test has only moved, the same press stores the question in it.
+    void save_after_another_copy_changed_the_bank()
+    {
+        Bank two = fixture_bank();
+        two.insert(two.begin(), make_lab("Первый"));
+        open_test(two);
+        auto* panel = app->frame<TeacherPanel>();
+        select_row(panel->listbox, 1);
+        click(panel, u"open_lab"_s);
+        edit(0);
+        editor->q_entry->setText(u"Исправленный"_s);
+
+        bank_file().save({ make_lab("Другой") });
+        click(editor, u"save"_s);
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        QVERIFY2(errors[0].text.contains(u"Теста «Оптика» больше нет"_s), qPrintable(errors[0].text));
+        QCOMPARE(app->current_page(), editor);
+        QCOMPARE(editor->q_entry->text(), u"Исправленный"_s);
+        QCOMPARE(rows(panel->listbox), QStringList { u"Другой"_s });
+        QCOMPARE(bank_file().load(), (Bank { make_lab("Другой") }));
+
+        // The test is back, at another place: the next press finds it there.
+        Bank moved = fixture_bank();
+        moved.push_back(make_lab("Другой"));
+        moved.push_back(make_lab("Третий"));
+        bank_file().save(moved);
+        click(editor, u"save"_s);
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QCOMPARE(app->current_page(), list);
+        moved[0].questions[0].question = "Исправленный";
+        QCOMPARE(bank_file().load(), moved);
+        QCOMPARE(rows(list->listbox), (QStringList { u"Исправленный"_s, u"Без картинки"_s }));
+        QCOMPARE(rows(panel->listbox), (QStringList { u"Оптика"_s, u"Другой"_s, u"Третий"_s }));
     }
 
     void back_without_saving_stores_nothing()
@@ -389,7 +428,7 @@ private slots:
         QCOMPARE(app->current_page(), list);
         QCOMPARE(rows(list->listbox), (QStringList { u"Что такое свет?"_s, u"Без картинки"_s }));
         QCOMPARE(list->lab->questions, fixture_bank()[0].questions);
-        QCOMPARE(load_questions(), fixture_bank());
+        QCOMPARE(bank_file().load(), fixture_bank());
     }
 
     // Many options and a tall preview: the form scrolls, so "Сохранить" stays reachable.
@@ -407,7 +446,7 @@ private slots:
         QVERIFY(bottom.y() <= editor->scroll->viewport()->height());
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(app->current_page(), list);
-        QCOMPARE(load_questions()[0].questions[0].answers.size(), 33u);
+        QCOMPARE(bank_file().load()[0].questions[0].answers.size(), 33u);
 
         edit(0); // opened again, the form starts at its top
         QCOMPARE(bar->value(), 0);

@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, enters);
         credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
-        save_questions({ Lab { "Оптика", {} } });
+        bank_file().save({ Lab { "Оптика", {} } });
 
         type_in(login, password);
         click(page, u"check"_s);
@@ -182,12 +182,12 @@ private slots:
     void each_login_reads_the_bank_afresh()
     {
         credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
-        save_questions({ Lab { "Первый", {} } });
+        bank_file().save({ Lab { "Первый", {} } });
         type_in(u"Учитель"_s, u"секрет 1"_s);
         click(page, u"check"_s);
         QCOMPARE(rows(app->frame<TeacherPanel>()->listbox), QStringList { u"Первый"_s });
 
-        save_questions({ Lab { "Первый", {} }, Lab { "Второй", {} } });
+        bank_file().save({ Lab { "Первый", {} }, Lab { "Второй", {} } });
         click(app->frame<TeacherPanel>(), u"back"_s);
         click(app->frame<MainPage>(), u"teacher"_s);
         page->password->setText(u"секрет 1"_s);
@@ -199,7 +199,7 @@ private slots:
     void unreadable_bank_keeps_the_login_page()
     {
         credentials::create_account(u"Учитель"_s, u"секрет 1"_s, CHEAP);
-        QVERIFY(QDir().mkdir(QString::fromLatin1(DB_FILE)));
+        QVERIFY(QDir().mkdir(bank_path()));
         type_in(u"Учитель"_s, u"секрет 1"_s);
         click(page, u"check"_s);
         QCOMPARE(app->current_page(), page);

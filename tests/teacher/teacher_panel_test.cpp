@@ -27,7 +27,7 @@ private:
     // The panel as the login leaves it: the bank read and the list raised.
     void enter(const Bank& bank)
     {
-        save_questions(bank);
+        bank_file().save(bank);
         panel->refresh();
         app->show<TeacherPanel>();
     }
@@ -58,6 +58,36 @@ private slots:
         QVERIFY(panel->listbox->selectedItems().isEmpty());
     }
 
+    // Two windows on one bank, as two teachers: both open the list, each adds a
+    // test, and the file keeps both; each list shows the bank as its own change left it.
+    void two_windows_adding_a_test_each_keep_both()
+    {
+        enter({});
+        App other([folder = sandbox->path()] { return bank_file_from_settings(folder); });
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        auto* other_panel = other.frame<TeacherPanel>();
+        other_panel->refresh();
+        other.show<TeacherPanel>();
+
+        answers->answer_prompt(u"Тест А"_s);
+        click(panel, u"add_lab"_s);
+        answers->answer_prompt(u"Тест Б"_s);
+        click(other_panel, u"add_lab"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(lab_names(bank_file().load()), (Names { "Тест А", "Тест Б" }));
+        QCOMPARE(rows(panel->listbox), QStringList { u"Тест А"_s });
+        QCOMPARE(rows(other_panel->listbox), (QStringList { u"Тест А"_s, u"Тест Б"_s }));
+
+        // Тест А has moved meanwhile; the first window's deletion follows it.
+        select_row(panel->listbox, 0);
+        bank_file().save({ make_lab("Тест Б"), make_lab("Тест А") });
+        click(panel, u"delete_lab"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(lab_names(bank_file().load()), Names { "Тест Б" });
+        QCOMPARE(rows(panel->listbox), QStringList { u"Тест Б"_s });
+    }
+
     void without_a_bank_or_a_selection_the_buttons_do_nothing()
     {
         panel->refresh();
@@ -65,14 +95,14 @@ private slots:
         QCOMPARE(panel->listbox->count(), 0);
         click(panel, u"delete_lab"_s);
         click(panel, u"open_lab"_s);
-        QVERIFY(!QFile::exists(QString::fromLatin1(DB_FILE)));
+        QVERIFY(!QFile::exists(bank_path()));
         QCOMPARE(app->current_page(), panel);
 
         enter({ Lab { "А", {} } });
         panel->listbox->setCurrentRow(0, QItemSelectionModel::NoUpdate); // current, not selected
         click(panel, u"delete_lab"_s);
         click(panel, u"open_lab"_s);
-        QCOMPARE(lab_names(load_questions()), Names { "А" });
+        QCOMPARE(lab_names(bank_file().load()), Names { "А" });
         QCOMPARE(app->current_page(), panel);
     }
 
@@ -92,8 +122,8 @@ private slots:
         QFETCH(std::optional<QString>, typed);
         QFETCH(bool, written);
         enter({ Lab { "Механика", {} } });
-        const QByteArray before = [] {
-            QFile file(QString::fromLatin1(DB_FILE));
+        const QByteArray before = [this] {
+            QFile file(bank_path());
             file.open(QIODevice::ReadOnly);
             return file.readAll();
         }();
@@ -106,15 +136,15 @@ private slots:
         QCOMPARE(answers->calls[0].title, u"Название"_s);
         QCOMPARE(answers->calls[0].text, u"Введите название лабораторной"_s);
         if (!written) {
-            QFile file(QString::fromLatin1(DB_FILE));
+            QFile file(bank_path());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), before);
             QCOMPARE(rows(panel->listbox), QStringList { u"Механика"_s });
             return;
         }
         const Names expected { "Механика", typed->toStdString() };
-        QCOMPARE(lab_names(load_questions()), expected);
-        QVERIFY(load_questions()[1].questions.empty());
+        QCOMPARE(lab_names(bank_file().load()), expected);
+        QVERIFY(bank_file().load()[1].questions.empty());
         QCOMPARE(names_in_memory(), expected);
         QCOMPARE(rows(panel->listbox), (QStringList { u"Механика"_s, *typed }));
         QVERIFY(panel->listbox->selectedItems().isEmpty());
@@ -126,7 +156,7 @@ private slots:
         select_row(panel->listbox, 1);
         click(panel, u"delete_lab"_s);
         QVERIFY(answers->calls.empty()); // no confirmation
-        QCOMPARE(lab_names(load_questions()), (Names { "А", "В" }));
+        QCOMPARE(lab_names(bank_file().load()), (Names { "А", "В" }));
         QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"В"_s }));
         QVERIFY(panel->listbox->selectedItems().isEmpty());
 
@@ -134,8 +164,8 @@ private slots:
         click(panel, u"delete_lab"_s);
         select_row(panel->listbox, 0);
         click(panel, u"delete_lab"_s);
-        QVERIFY(load_questions().empty());
-        QCOMPARE(QFile(QString::fromLatin1(DB_FILE)).size(), 2); // "[]"
+        QVERIFY(bank_file().load().empty());
+        QCOMPARE(QFile(bank_path()).size(), 2); // "[]"
         QCOMPARE(panel->listbox->count(), 0);
     }
 
@@ -151,8 +181,8 @@ private slots:
         QCOMPARE(rows(questions->listbox), QStringList { u"Первый"_s });
     }
 
-    // Questions stored from the question pages live in `labs`, so the bank that
-    // the next "Добавить тест" writes still holds them, and the list comes back
+    // Questions stored from the question pages are in the file, so the bank that
+    // the next "Добавить тест" writes still holds them; the list comes back
     // unchanged without reading the file.
     void question_changes_survive_add_lab()
     {
@@ -167,14 +197,16 @@ private slots:
         click(editor, u"save"_s);
         QCOMPARE(app->current_page(), app->frame<LabQuestions>());
 
-        QFile::remove(QString::fromLatin1(DB_FILE));
+        const QByteArray stored = read_file(bank_path());
+        QFile::remove(bank_path());
         click(app->frame<LabQuestions>(), u"back"_s);
         QCOMPARE(app->current_page(), panel);
         QCOMPARE(rows(panel->listbox), QStringList { u"А"_s });
+        write_file(bank_path(), stored);
 
         answers->answer_prompt(u"Б"_s);
         click(panel, u"add_lab"_s);
-        const Bank bank = load_questions();
+        const Bank bank = bank_file().load();
         QCOMPARE(lab_names(bank), (Names { "А", "Б" }));
         QCOMPARE(bank[0].questions.size(), 1u);
         QCOMPARE(bank[0].questions[0].question, std::string("Новый вопрос"));
@@ -198,7 +230,7 @@ private slots:
             click(panel, button);
         }
         const Names unchanged { "А", "Б" };
-        QCOMPARE(lab_names(load_questions()), unchanged);
+        QCOMPARE(lab_names(bank_file().load()), unchanged);
         QCOMPARE(names_in_memory(), unchanged);
         QCOMPARE(rows(panel->listbox), (QStringList { u"А"_s, u"Б"_s }));
         const auto errors = answers->of_kind(u"error"_s);

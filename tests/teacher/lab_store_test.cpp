@@ -1,0 +1,235 @@
+#include "teacher/lab_store.h"
+
+#include "fixtures.h"
+#include "storage/error.h"
+#include "support/sandbox.h"
+
+#include <QLockFile>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Two copies of the program on one bank: each has its own BankFile on the same
+// path, as two teachers on two computers with the bank in a shared folder.
+class TwoCopies : public testing::Test {
+protected:
+    Sandbox sandbox;
+    BankFile a = sandbox.bank();
+    BankFile b = sandbox.bank();
+
+    // Tests 1, 2 and 3, each with two questions.
+    static Bank three_tests()
+    {
+        Bank bank;
+        for (const char* name : { "Тест 1", "Тест 2", "Тест 3" })
+            bank.push_back(Lab { name,
+                { make_question(std::string(name) + ": первый", { "а", "б" }),
+                    make_question(std::string(name) + ": второй", { "в", "г" }) } });
+        return bank;
+    }
+
+    // Runs `work` in a process of its own and returns its exit code.
+    static int in_process(const std::function<int()>& work)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 0;
+            try {
+                code = work();
+            } catch (...) {
+                code = 99;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
+};
+
+TEST_F(TwoCopies, BothAddedTestsSurvive)
+{
+    // Both lists show the empty bank; A adds, then B adds.
+    ASSERT_TRUE(a.load().empty());
+    ASSERT_TRUE(b.load().empty());
+    const Edited by_a = add_lab(a, "Тест А");
+    EXPECT_EQ(lab_names(by_a.bank), (std::vector<std::string> { "Тест А" }));
+    const Edited by_b = add_lab(b, "Тест Б");
+    EXPECT_EQ(lab_names(by_b.bank), (std::vector<std::string> { "Тест А", "Тест Б" }));
+    EXPECT_EQ(by_b.lab, 1);
+    EXPECT_EQ(a.load(), by_b.bank);
+}
+
+TEST_F(TwoCopies, EditLandsInItsTestAfterAnotherIsDeleted)
+{
+    a.save(three_tests());
+    // A opened Тест 2 (position 1) and edits its first question; meanwhile B deletes Тест 1.
+    const ShownLab open { 1, "Тест 2" };
+    const ShownQuestion edited_question { 0, "Тест 2: первый" };
+    delete_lab(b, ShownLab { 0, "Тест 1" });
+
+    const Edited edited = put_question(a, open, edited_question, make_question("Тест 2: исправлен", { "да" }));
+    Bank expected = three_tests();
+    expected.erase(expected.begin());
+    expected[0].questions[0] = make_question("Тест 2: исправлен", { "да" });
+    EXPECT_EQ(a.load(), expected);
+    EXPECT_EQ(edited.bank, expected);
+    EXPECT_EQ(edited.lab, 0);
+}
+
+TEST_F(TwoCopies, QuestionsFollowTheirTextWhenTheyMove)
+{
+    a.save(three_tests());
+    // B adds a question at the end and deletes the first one of Тест 3; A still
+    // shows the second one at position 1 and deletes it.
+    put_question(b, ShownLab { 2, "Тест 3" }, std::nullopt, make_question("Тест 3: третий"));
+    delete_question(b, ShownLab { 2, "Тест 3" }, ShownQuestion { 0, "Тест 3: первый" });
+    const Edited edited = delete_question(a, ShownLab { 2, "Тест 3" }, ShownQuestion { 1, "Тест 3: второй" });
+    EXPECT_EQ(texts(edited.bank[2].questions), (std::vector<std::string> { "Тест 3: третий" }));
+    EXPECT_EQ(a.load(), edited.bank);
+}
+
+// Where the target is gone or cannot be told apart, the change is refused with a
+// message naming it, and the file is left as it was.
+TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void(Bank&)> outside; // what the other copy did
+        std::function<void()> change; // what this copy then tries
+        const char* message;
+    } cases[] = {
+        { "test deleted", [](Bank& bank) { bank.erase(bank.begin() + 1); },
+            [this] {
+                put_question(a, ShownLab { 1, "Тест 2" }, std::nullopt, make_question("новый"));
+            },
+            "Теста «Тест 2» больше нет" },
+        { "test moved, name twice",
+            [](Bank& bank) {
+                bank.erase(bank.begin());
+                bank.push_back(Lab { "Тест 2", {} });
+            },
+            [this] {
+                delete_lab(a, ShownLab { 1, "Тест 2" });
+            },
+            "несколько тестов с этим названием" },
+        { "test renamed in place", [](Bank& bank) { bank[1].name = "Тест 2 (старый)"; },
+            [this] {
+                delete_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" });
+            },
+            "Теста «Тест 2» больше нет" },
+        { "question changed", [](Bank& bank) { bank[1].questions[0].question = "другой"; },
+            [this] {
+                put_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" }, make_question("x"));
+            },
+            "Вопроса «Тест 2: первый» больше нет в тесте «Тест 2»" },
+        { "question moved, text twice",
+            [](Bank& bank) {
+                bank[1].questions.erase(bank[1].questions.begin());
+                bank[1].questions.push_back(make_question("Тест 2: первый"));
+                bank[1].questions.push_back(make_question("Тест 2: первый"));
+            },
+            [this] {
+                delete_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" });
+            },
+            "несколько вопросов с таким текстом" },
+    };
+    for (const auto& c : cases) {
+        Bank outside = three_tests();
+        c.outside(outside);
+        b.save(outside);
+        try {
+            c.change();
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.user_text().contains(QString::fromUtf8(c.message)))
+                << c.name << ": " << error.user_text().toStdString();
+        }
+        EXPECT_EQ(b.load(), outside) << c.name;
+    }
+}
+
+// The same as BothAddedTestsSurvive, by two processes at once, many times: without
+// the lock, one process's read–modify–write overwrites the other's.
+TEST_F(TwoCopies, TwoProcessesAddingAtOnceLoseNothing)
+{
+    constexpr int EACH = 25;
+    auto adder = [this](const char* who) {
+        return [this, who] {
+            BankFile mine = sandbox.bank();
+            for (int i = 0; i < EACH; ++i)
+                add_lab(mine, std::string(who) + " " + std::to_string(i));
+            return 0;
+        };
+    };
+    const pid_t first = ::fork();
+    if (first == 0)
+        ::_exit(in_process(adder("А")));
+    EXPECT_EQ(in_process(adder("Б")), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::vector<std::string> names = lab_names(a.load());
+    EXPECT_EQ(names.size(), std::size_t(2 * EACH));
+    for (const char* who : { "А", "Б" })
+        for (int i = 0; i < EACH; ++i)
+            EXPECT_EQ(std::count(names.begin(), names.end(), std::string(who) + " " + std::to_string(i)), 1)
+                << who << i;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(a.lock_path()))) << "the lock was left behind";
+}
+
+// While another process holds the lock the change waits, then is refused with a
+// message; a lock left by a process that ended is taken over at once.
+TEST_F(TwoCopies, BusyLockRefusesStaleLockIsTakenOver)
+{
+    a.save(three_tests());
+    int to_child[2];
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        QLockFile lock(QString::fromStdString(b.lock_path()));
+        char byte = lock.tryLock(0) ? 'y' : 'n';
+        (void)!::write(to_parent[1], &byte, 1);
+        (void)!::read(to_child[0], &byte, 1); // until the parent has tried
+        ::_exit(0); // without unlocking, as a crash would
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(to_parent[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+
+    a.set_lock_wait(300ms);
+    try {
+        add_lab(a, "Тест 4");
+        ADD_FAILURE() << "changed while another process held the lock";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().contains(u"сейчас изменяет другая копия программы"_s))
+            << error.user_text().toStdString();
+    }
+    EXPECT_EQ(a.load(), three_tests());
+
+    const char go = 'g';
+    ASSERT_EQ(::write(to_child[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(a.lock_path()))) << "the dead process's lock is gone already";
+    EXPECT_EQ(lab_names(add_lab(a, "Тест 4").bank).back(), "Тест 4");
+    for (int fd : { to_child[0], to_child[1], to_parent[0], to_parent[1] })
+        ::close(fd);
+}
+
+} // namespace
