@@ -144,6 +144,7 @@ private slots:
             u"Добавлено строк: 2. Пропущена строка заголовка. Из строк с тремя и более столбцами взяты первые два."_s);
 
         // Cancelled: nothing happens. A file that is not there: a message, the block as it was.
+        answers->answer_open(std::nullopt);
         click(block, u"open_csv"_s);
         const QString missing = sandbox->file(u"нет.csv"_s);
         answers->answer_open(missing);
