@@ -2,6 +2,7 @@
 #include "storage/bank_json.h"
 #include "storage/error.h"
 #include "storage/settings.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 #include <QDir>
@@ -35,35 +36,6 @@ void write_bytes(const std::string& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs `work` in a forked child that is stopped after `seconds`, so that a read
-// that would block or never end fails the test instead of holding it. Returns
-// the child's exit code, or 100 + the signal that ended it.
-int in_child(unsigned seconds, const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::alarm(seconds);
-#if !defined(__SANITIZE_ADDRESS__)
-        // Reading something endless must not take the computer's memory with it.
-        const rlimit memory { rlim_t(2) << 30, rlim_t(2) << 30 };
-        ::setrlimit(RLIMIT_AS, &memory);
-#endif
-        int code = 0;
-        try {
-            code = work();
-        } catch (...) {
-            code = 99;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 // A character device like /dev/zero (minor 5) or /dev/null (3) named `name`.

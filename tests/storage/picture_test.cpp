@@ -3,6 +3,7 @@
 
 #include "storage/error.h"
 #include "storage/picture.h"
+#include "support/child_process.h"
 #include "support/pictures.h"
 #include "support/sandbox.h"
 
@@ -215,33 +216,6 @@ TEST(Pictures, OnlyTheFourFormatsAreDecodedWhateverPluginsThereAre)
         }
         EXPECT_EQ(ClaimingSvgHandler::asked, 0) << c.name << ": a plugin was asked before the content was refused";
     }
-}
-
-// Runs `work` in a forked child stopped after `seconds`; returns its exit code,
-// or 100 + the signal that ended it.
-int in_child(unsigned seconds, const std::function<int()>& work)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        ::alarm(seconds);
-#if !defined(__SANITIZE_ADDRESS__)
-        const rlimit memory { rlim_t(2) << 30, rlim_t(2) << 30 };
-        ::setrlimit(RLIMIT_AS, &memory);
-#endif
-        int code = 0;
-        try {
-            code = work();
-        } catch (...) {
-            code = 99;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 // "Картинка" takes only a regular file of at most 64 MB, refused before it is

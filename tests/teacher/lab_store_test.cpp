@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "storage/error.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 #include <QLockFile>
@@ -37,25 +38,6 @@ protected:
                 { make_question(std::string(name) + ": первый", { "а", "б" }),
                     make_question(std::string(name) + ": второй", { "в", "г" }) } });
         return bank;
-    }
-
-    // Runs `work` in a process of its own and returns its exit code.
-    static int in_process(const std::function<int()>& work)
-    {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int code = 0;
-            try {
-                code = work();
-            } catch (...) {
-                code = 99;
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
     }
 };
 
@@ -176,8 +158,8 @@ TEST_F(TwoCopies, TwoProcessesAddingAtOnceLoseNothing)
     };
     const pid_t first = ::fork();
     if (first == 0)
-        ::_exit(in_process(adder("А")));
-    EXPECT_EQ(in_process(adder("Б")), 0);
+        ::_exit(in_child(adder("А")));
+    EXPECT_EQ(in_child(adder("Б")), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
