@@ -6,6 +6,7 @@
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "support/app_session.h"
+#include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
@@ -31,15 +32,6 @@ using namespace Qt::Literals::StringLiterals;
 
 class AppWindowTest : public QObject, private AppSession {
     Q_OBJECT
-
-private:
-    QPushButton* button(QWidget* page, const QString& name)
-    {
-        auto* found = page->findChild<QPushButton*>(name);
-        if (!found)
-            qFatal("no button %s", qPrintable(name));
-        return found;
-    }
 
 private slots:
     void init()
@@ -101,23 +93,22 @@ private slots:
         auto* page = app->frame<MainPage>();
         const double zero = QFontMetricsF(page->font()).horizontalAdvance(u'0');
         for (const QString& name : { u"student"_s, u"teacher"_s, u"graphs"_s }) {
-            QPushButton* b = button(page, name);
+            QPushButton* b = child(page, name);
             QVERIFY2(b->width() >= 20 * zero && b->width() <= 20 * zero + 24, qPrintable(name));
             QVERIFY(qAbs(b->geometry().left() + b->width() / 2 - page->width() / 2) <= 1);
         }
-        QCOMPARE(
-            button(page, u"teacher"_s)->geometry().top() - button(page, u"student"_s)->geometry().bottom() - 1, 20);
+        QCOMPARE(child(page, u"teacher"_s)->geometry().top() - child(page, u"student"_s)->geometry().bottom() - 1, 20);
     }
 
     void mode_buttons_raise_their_pages()
     {
-        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
         QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
         app->show<MainPage>();
-        QTest::mouseClick(button(app->frame<MainPage>(), u"graphs"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"graphs"_s), Qt::LeftButton);
         QCOMPARE(app->current_page(), app->frame<GraphPage>());
         app->show<MainPage>();
-        QTest::mouseClick(button(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
         QCOMPARE(app->current_page(), app->frame<StudentLabs>());
     }
 
@@ -143,7 +134,7 @@ private slots:
         app->show(page);
         QWidget* shown = app->frames.at(page);
         QCOMPARE(app->current_page(), shown);
-        QPushButton* back = button(shown, u"back"_s);
+        QPushButton* back = child(shown, u"back"_s);
         QCOMPARE(back->text(), u"← Назад"_s);
         QCOMPARE(back->geometry().topLeft(), QPoint(0, 0));
         QTest::mouseClick(back, Qt::LeftButton);
@@ -177,14 +168,14 @@ private slots:
         QFETCH(QString, start);
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
         // Focus on a button of the page left behind, as after pressing it by Tab and Space.
-        button(app->frame<MainPage>(), u"graphs"_s)->setFocus();
+        child(app->frame<MainPage>(), u"graphs"_s)->setFocus();
         app->show(page);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), start);
         QVERIFY(app->frames.at(page)->isAncestorOf(focused));
         // Back and raised again: the same place, not the back button.
-        button(app->frames.at(page), u"back"_s)->setFocus();
+        child(app->frames.at(page), u"back"_s)->setFocus();
         app->show<MainPage>();
         app->show(page);
         QCOMPARE(QApplication::focusWidget()->objectName(), start);
@@ -192,12 +183,12 @@ private slots:
 
     void login_page_keeps_its_text_between_visits()
     {
-        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
         auto entries = app->frame<TeacherLogin>()->findChildren<QLineEdit*>();
         QVERIFY(!entries.isEmpty());
         QTest::keyClicks(entries.first(), u"teacher"_s);
-        QTest::mouseClick(button(app->frame<TeacherLogin>(), u"back"_s), Qt::LeftButton);
-        QTest::mouseClick(button(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<TeacherLogin>(), u"back"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"teacher"_s), Qt::LeftButton);
         QCOMPARE(entries.first()->text(), u"teacher"_s);
     }
 
@@ -215,7 +206,7 @@ private slots:
     void unreadable_bank_keeps_the_student_on_the_main_page()
     {
         QVERIFY(QDir(sandbox->path()).mkdir(bank_path()));
-        QTest::mouseClick(button(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
+        QTest::mouseClick(child(app->frame<MainPage>(), u"student"_s), Qt::LeftButton);
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         const auto errors = answers->of_kind(u"error"_s);
         QCOMPARE(errors.size(), 1u);

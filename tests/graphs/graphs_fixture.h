@@ -8,6 +8,7 @@
 #include "graphs/graph_canvas.h"
 #include "graphs/graph_page.h"
 #include "support/app_session.h"
+#include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -53,17 +54,10 @@ struct GraphsFixture : AppSession {
             QApplication::processEvents();
     }
 
-    template <class Widget = QPushButton> static Widget* child(QWidget* parent, const QString& name)
-    {
-        auto* found = parent->findChild<Widget*>(name);
-        if (found == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return found;
-    }
-
+    // A click, and the events it sets off, as on screen.
     static void click(QWidget* parent, const QString& name)
     {
-        QTest::mouseClick(child(parent, name), Qt::LeftButton);
+        ::click(parent, name);
         settle();
     }
 

@@ -21,11 +21,19 @@ inline QStringList rows(const QListWidget* list)
 
 inline void select_row(QListWidget* list, int row) { list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }
 
+// The child of `parent` with that objectName; a test that names a widget the page
+// does not have stops there.
+template <class Widget = QPushButton> Widget* child(QWidget* parent, const QString& name)
+{
+    auto* found = parent->findChild<Widget*>(name);
+    if (found == nullptr)
+        qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
 inline void click(QWidget* page, const QString& button_name)
 {
-    auto* button = page->findChild<QPushButton*>(button_name);
-    if (!button)
-        qFatal("no button %s", qPrintable(button_name));
+    QPushButton* button = child(page, button_name);
     // As on screen, the page is laid out before anyone can click on it.
     QCoreApplication::processEvents();
     QTest::mouseClick(button, Qt::LeftButton);
