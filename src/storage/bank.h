@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,9 +26,39 @@ struct Question {
     bool operator==(const Question&) const = default;
 };
 
+// How one test is run. The defaults are how every test ran before tests had
+// settings, and a test whose settings are all default is written without them,
+// so such a bank file stays byte for byte as before.
+struct TestSettings {
+    // What the pupil sees after the result box.
+    enum class Review {
+        Grade,    // only the share and the grade
+        Mistakes, // which questions were answered wrongly
+        Answers,  // the wrong ones with the correct option
+    };
+
+    // ALL_QUESTIONS: every question of the test.
+    static constexpr std::int64_t ALL_QUESTIONS = 0;
+
+    // How many questions a run asks; a test with fewer asks all it has.
+    std::int64_t count = 10;
+    // The shares in percent at which the grades 3, 4 and 5 begin (a share below
+    // the first gets 2); they rise strictly and lie within 0..100.
+    std::array<std::int64_t, 3> grades { 60, 75, 85 };
+    // Options are shown in a random order; the choice is scored by its stored position.
+    bool shuffle = false;
+    // The time limit of a run in minutes; 0: none.
+    std::int64_t minutes = 0;
+    Review review = Review::Grade;
+
+    bool operator==(const TestSettings&) const = default;
+    bool is_default() const { return *this == TestSettings {}; }
+};
+
 struct Lab {
     std::string name;
     std::vector<Question> questions;
+    TestSettings settings {};
 
     bool operator==(const Lab&) const = default;
 };
