@@ -110,6 +110,45 @@ void append_question(std::string& out, const Question& q)
     out.push_back('}');
 }
 
+const char* review_name(TestSettings::Review review)
+{
+    switch (review) {
+    case TestSettings::Review::Mistakes:
+        return "mistakes";
+    case TestSettings::Review::Answers:
+        return "answers";
+    case TestSettings::Review::Grade:
+        break;
+    }
+    return "grade";
+}
+
+// A test's settings, written only when one differs from the default, so that a
+// bank of tests without settings stays byte for byte as before they existed.
+void append_settings(std::string& out, const TestSettings& settings)
+{
+    if (settings.is_default())
+        return;
+    out.append(", \"settings\": {\"count\": ");
+    if (settings.count == TestSettings::ALL_QUESTIONS)
+        out.append("\"all\"");
+    else
+        append_integer(out, settings.count);
+    out.append(", \"grades\": [");
+    for (std::size_t i = 0; i < settings.grades.size(); ++i) {
+        if (i > 0)
+            out.append(", ");
+        append_integer(out, settings.grades[i]);
+    }
+    out.append("], \"shuffle\": ");
+    out.append(settings.shuffle ? "true" : "false");
+    out.append(", \"minutes\": ");
+    append_integer(out, settings.minutes);
+    out.append(", \"review\": \"");
+    out.append(review_name(settings.review));
+    out.append("\"}");
+}
+
 std::size_t estimated_size(const Bank& bank)
 {
     std::size_t size = 2;
@@ -204,6 +243,59 @@ simdjson::dom::object object_of(simdjson::dom::element element, const std::strin
     return object;
 }
 
+// The optional "settings" of a test: every member may be missing (then it is the
+// default), and members the program does not know are passed over, as in a question.
+TestSettings read_settings(simdjson::dom::element element, const std::string& where)
+{
+    const simdjson::dom::object object = object_of(element, where);
+    TestSettings settings;
+    simdjson::dom::element value;
+    if (object.at_key("count").get(value) == simdjson::SUCCESS) {
+        std::string_view text;
+        if (value.get_string().get(text) == simdjson::SUCCESS) {
+            if (text != "all")
+                shape_error(where, "поле \"count\" не число и не \"all\"");
+            settings.count = TestSettings::ALL_QUESTIONS;
+        } else if (value.get_int64().get(settings.count) != simdjson::SUCCESS || settings.count < 1) {
+            shape_error(where, "поле \"count\" не целое число от 1 и не \"all\"");
+        }
+    }
+    if (object.at_key("grades").get(value) == simdjson::SUCCESS) {
+        const simdjson::dom::array grades = array_of(value, where, "grades");
+        const char* const wrong = "поле \"grades\" не три возрастающих целых числа от 0 до 100";
+        if (grades.size() != settings.grades.size())
+            shape_error(where, wrong);
+        std::size_t i = 0;
+        for (simdjson::dom::element grade : grades) {
+            std::int64_t share = 0;
+            if (grade.get_int64().get(share) != simdjson::SUCCESS || share < 0 || share > 100
+                || (i > 0 && share <= settings.grades[i - 1]))
+                shape_error(where, wrong);
+            settings.grades[i++] = share;
+        }
+    }
+    if (object.at_key("shuffle").get(value) == simdjson::SUCCESS
+        && value.get_bool().get(settings.shuffle) != simdjson::SUCCESS)
+        shape_error(where, "поле \"shuffle\" не true и не false");
+    if (object.at_key("minutes").get(value) == simdjson::SUCCESS
+        && (value.get_int64().get(settings.minutes) != simdjson::SUCCESS || settings.minutes < 0))
+        shape_error(where, "поле \"minutes\" не целое число от 0");
+    if (object.at_key("review").get(value) == simdjson::SUCCESS) {
+        std::string_view text;
+        if (value.get_string().get(text) != simdjson::SUCCESS)
+            text = {};
+        if (text == "grade")
+            settings.review = TestSettings::Review::Grade;
+        else if (text == "mistakes")
+            settings.review = TestSettings::Review::Mistakes;
+        else if (text == "answers")
+            settings.review = TestSettings::Review::Answers;
+        else
+            shape_error(where, "поле \"review\" не \"grade\", \"mistakes\" или \"answers\"");
+    }
+    return settings;
+}
+
 // Walks the parsed value and checks its shape; with Build it also copies it into `bank`.
 template <bool Build> void read_bank(simdjson::dom::element root, Bank& bank)
 {
@@ -258,6 +350,12 @@ template <bool Build> void read_bank(simdjson::dom::element root, Bank& bank)
                     q.image.emplace(image);
             }
             ++qi;
+        }
+        simdjson::dom::element settings;
+        if (lab_object.at_key("settings").get(settings) == simdjson::SUCCESS) {
+            const TestSettings taken = read_settings(settings, lab_where + ", настройки");
+            if constexpr (Build)
+                lab->settings = taken;
         }
         ++li;
     }
@@ -384,7 +482,9 @@ std::string serialize_bank(const Bank& bank)
                 out.append(", ");
             append_question(out, lab.questions[qi]);
         }
-        out.append("]}");
+        out.push_back(']');
+        append_settings(out, lab.settings);
+        out.push_back('}');
     }
     out.push_back(']');
     return out;

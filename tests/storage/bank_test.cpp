@@ -69,6 +69,27 @@ Bank golden_bank()
     return { Lab { "Физика \"7А\"", { first, second } }, Lab { " ", {} } };
 }
 
+// The bank spelled out in golden_settings.json: a test with every setting changed,
+// one without settings, and two that differ from the default in one setting each
+// (all five members are written then).
+Bank golden_settings_bank()
+{
+    Lab fractions { "Дроби", { Question { "1/2 + 1/4 = ?", { "3/4", "2/6" }, 0, 2, std::nullopt } } };
+    fractions.settings = TestSettings { 5, { 50, 70, 90 }, true, 20, TestSettings::Review::Mistakes };
+    Lab all { "Все вопросы", {} };
+    all.settings.count = TestSettings::ALL_QUESTIONS;
+    Lab review { "Разбор", {} };
+    review.settings.grades = { 0, 1, 100 };
+    review.settings.review = TestSettings::Review::Answers;
+    return { fractions, Lab { "Без настроек", {} }, all, review };
+}
+
+// A bank of one test whose record ends in `settings_member` (", \"settings\": …").
+std::string with_settings(std::string_view settings_member)
+{
+    return R"([{"name": "a", "questions": [])" + std::string(settings_member) + "}]";
+}
+
 class BankFiles : public ::testing::Test {
 protected:
     Sandbox sandbox;
@@ -88,6 +109,110 @@ TEST_F(BankFiles, GoldenBankIsWrittenByteForByte)
     bank().save(golden_bank());
     EXPECT_EQ(read_bytes(db), scrambled(golden));
     EXPECT_EQ(bank().load(), golden_bank());
+}
+
+TEST_F(BankFiles, GoldenBankWithSettingsIsWrittenByteForByte)
+{
+    const std::string golden = read_bytes(GOLDEN_SETTINGS_JSON);
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(serialize_bank(golden_settings_bank()), golden);
+    bank().save(golden_settings_bank());
+    EXPECT_EQ(bank().load(), golden_settings_bank());
+}
+
+// A bank read from the file and saved unchanged is the same file, byte for byte,
+// with settings and without.
+TEST_F(BankFiles, SavingWhatWasReadKeepsEveryByte)
+{
+    for (const char* fixture : { GOLDEN_JSON, GOLDEN_SETTINGS_JSON }) {
+        const std::string bytes = scrambled(read_bytes(fixture));
+        write_bytes(db, bytes);
+        bank().save(bank().load());
+        EXPECT_EQ(read_bytes(db), bytes) << fixture;
+    }
+}
+
+// Every member of "settings" may be missing, and one the program does not know is
+// passed over, as in a question.
+TEST_F(BankFiles, SettingsReadWithDefaultsForMissingMembers)
+{
+    auto settings = [](auto change) {
+        TestSettings s;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* member;
+        TestSettings expected;
+    } cases[] = {
+        { "", TestSettings {} },
+        { R"(, "settings": {})", TestSettings {} },
+        { R"(, "settings": {"count": "all"})",
+            settings([](TestSettings& s) { s.count = TestSettings::ALL_QUESTIONS; }) },
+        { R"(, "settings": {"count": 1, "other": [1, {}]})", settings([](TestSettings& s) { s.count = 1; }) },
+        { R"(, "settings": {"grades": [0, 50, 100], "minutes": 0})", settings([](TestSettings& s) {
+             s.grades = { 0, 50, 100 };
+         }) },
+        { R"(, "settings": {"review": "answers", "shuffle": false, "minutes": 90})", settings([](TestSettings& s) {
+             s.review = TestSettings::Review::Answers;
+             s.minutes = 90;
+         }) },
+    };
+    for (const auto& c : cases) {
+        write_bytes(db, scrambled(with_settings(c.member)));
+        const Bank loaded = bank().load();
+        ASSERT_EQ(loaded.size(), 1u) << c.member;
+        EXPECT_EQ(loaded[0].settings, c.expected) << c.member;
+    }
+}
+
+TEST_F(BankFiles, WrongSettingsAreReportedWithThePlace)
+{
+    const struct {
+        const char* member;
+        const char* expected;
+    } cases[] = {
+        { R"(, "settings": null)", "тест 1, настройки: не запись" },
+        { R"(, "settings": [5])", "тест 1, настройки: не запись" },
+        { R"(, "settings": {"count": 5, "count": 6})", "тест 1, настройки: поле \"count\" повторяется" },
+        { R"(, "settings": {"count": 0})", "тест 1, настройки: поле \"count\"" },
+        { R"(, "settings": {"count": -3})", "тест 1, настройки: поле \"count\"" },
+        { R"(, "settings": {"count": 2.5})", "тест 1, настройки: поле \"count\"" },
+        { R"(, "settings": {"count": "все"})", "тест 1, настройки: поле \"count\"" },
+        { R"(, "settings": {"count": 18446744073709551616})", "тест 1, настройки: поле \"count\"" },
+        { R"(, "settings": {"grades": [50, 70]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [50, 70, 90, 95]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [50, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [70, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [-1, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [50, 70, 101]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": [50, "70", 90]})", "тест 1, настройки: поле \"grades\"" },
+        { R"(, "settings": {"grades": 60})", "тест 1, настройки: поле \"grades\" не список" },
+        { R"(, "settings": {"shuffle": 1})", "тест 1, настройки: поле \"shuffle\"" },
+        { R"(, "settings": {"minutes": -1})", "тест 1, настройки: поле \"minutes\"" },
+        { R"(, "settings": {"minutes": null})", "тест 1, настройки: поле \"minutes\"" },
+        { R"(, "settings": {"review": "all"})", "тест 1, настройки: поле \"review\"" },
+        { R"(, "settings": {"review": 1})", "тест 1, настройки: поле \"review\"" },
+    };
+    for (const auto& c : cases) {
+        const std::string json = with_settings(c.member);
+        write_bytes(db, scrambled(json));
+        try {
+            bank().load();
+            ADD_FAILURE() << "no error for " << json;
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.user_text().contains(QString::fromUtf8(c.expected)))
+                << json << " gave: " << error.user_text().toStdString();
+        }
+    }
+    // The place is that of the test at fault, after tests that are well formed.
+    write_bytes(db, scrambled(R"([{"name": "a", "questions": []}, {"name": "b", "questions": [], "settings": 1}])"));
+    try {
+        bank().load();
+        ADD_FAILURE() << "no error for the second test's settings";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().contains(u"тест 2, настройки: не запись"_s)) << error.user_text().toStdString();
+    }
 }
 
 TEST_F(BankFiles, MissingFileReadsEmptyAndIsNotCreated)
