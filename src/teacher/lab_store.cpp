@@ -110,3 +110,59 @@ Edited delete_question(const BankFile& file, const ShownLab& lab, const ShownQue
     });
     return edited;
 }
+
+Edited set_settings(const BankFile& file, const ShownLab& shown, const TestSettings& settings)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, shown);
+        bank[static_cast<std::size_t>(edited.lab)].settings = settings;
+    });
+    return edited;
+}
+
+std::string copy_name(const std::string& name) { return name + " (копия)"; }
+
+Edited duplicate_lab(const BankFile& file, const ShownLab& shown)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        const int at = find_lab(bank, shown);
+        Lab copy = bank[static_cast<std::size_t>(at)];
+        copy.name = copy_name(copy.name);
+        edited.lab = at + 1;
+        bank.insert(bank.begin() + edited.lab, std::move(copy));
+    });
+    return edited;
+}
+
+EditedQuestion move_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown, Move move)
+{
+    EditedQuestion edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, lab);
+        auto& questions = bank[static_cast<std::size_t>(edited.lab)].questions;
+        const int from = find_question(bank[static_cast<std::size_t>(edited.lab)], shown);
+        const int to = move == Move::Up ? from - 1 : from + 1;
+        edited.question = from;
+        if (to < 0 || static_cast<std::size_t>(to) >= questions.size())
+            return;
+        std::swap(questions[static_cast<std::size_t>(from)], questions[static_cast<std::size_t>(to)]);
+        edited.question = to;
+    });
+    return edited;
+}
+
+EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown)
+{
+    EditedQuestion edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, lab);
+        Lab& test = bank[static_cast<std::size_t>(edited.lab)];
+        const int at = find_question(test, shown);
+        Question copy = test.questions[static_cast<std::size_t>(at)];
+        edited.question = at + 1;
+        test.questions.insert(test.questions.begin() + edited.question, std::move(copy));
+    });
+    return edited;
+}

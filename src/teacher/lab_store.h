@@ -55,3 +55,31 @@ Edited put_question(
 
 // Removes the question `shown` from the test `lab`.
 Edited delete_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown);
+
+// Gives the test `shown` the settings `settings`; its name and questions stay as
+// the file holds them.
+Edited set_settings(const BankFile& file, const ShownLab& shown, const TestSettings& settings);
+
+// The name of a copy of the test named `name`.
+std::string copy_name(const std::string& name);
+
+// Puts a copy of the test `shown` (questions and settings) directly below it,
+// named copy_name(); `lab` of the result is where the copy stands.
+Edited duplicate_lab(const BankFile& file, const ShownLab& shown);
+
+// The bank after a change of one question, and where the test and that question now stand.
+struct EditedQuestion {
+    Bank bank;
+    int lab = -1;
+    int question = -1;
+};
+
+enum class Move { Up, Down };
+
+// Swaps the question `shown` of the test `lab` with the one above or below it. The
+// first question does not move up nor the last down: the bank is then written as read.
+EditedQuestion move_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown, Move move);
+
+// Puts a copy of the question `shown` directly below it; `question` of the result
+// is where the copy stands.
+EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown);

@@ -83,6 +83,95 @@ TEST_F(TwoCopies, QuestionsFollowTheirTextWhenTheyMove)
     EXPECT_EQ(a.load(), edited.bank);
 }
 
+// Settings go to the test that was shown, wherever it now is; every other test and
+// the test's own questions are as the file holds them, not as the page last read them.
+TEST_F(TwoCopies, SettingsLandInTheirTestAndKeepTheRest)
+{
+    a.save(three_tests());
+    Bank outside = three_tests();
+    outside.erase(outside.begin());
+    outside[0].questions.push_back(make_question("Тест 2: добавлен в другой копии"));
+    b.save(outside);
+
+    const TestSettings settings { 5, { 50, 70, 90 }, true, 2, TestSettings::Review::Mistakes };
+    const Edited edited = set_settings(a, ShownLab { 1, "Тест 2" }, settings);
+    Bank expected = outside;
+    expected[0].settings = settings;
+    EXPECT_EQ(edited.lab, 0);
+    EXPECT_EQ(edited.bank, expected);
+    EXPECT_EQ(a.load(), expected);
+
+    // Back to the defaults: the record is written without settings again.
+    set_settings(a, ShownLab { 0, "Тест 2" }, TestSettings {});
+    EXPECT_EQ(a.load(), outside);
+}
+
+TEST_F(TwoCopies, DuplicatedTestStandsBelowWithItsSettings)
+{
+    Bank bank = three_tests();
+    bank[1].settings.shuffle = true;
+    bank[1].questions[0].image = "iVBORw0KGgo=";
+    a.save(bank);
+    const Edited edited = duplicate_lab(a, ShownLab { 1, "Тест 2" });
+    Lab copy = bank[1];
+    copy.name = "Тест 2 (копия)";
+    bank.insert(bank.begin() + 2, copy);
+    EXPECT_EQ(edited.lab, 2);
+    EXPECT_EQ(a.load(), bank);
+
+    // The copy of a copy, and of a test that moved meanwhile.
+    b.save({ bank[2], bank[0] });
+    EXPECT_EQ(lab_names(duplicate_lab(a, ShownLab { 2, "Тест 2 (копия)" }).bank),
+        (std::vector<std::string> { "Тест 2 (копия)", "Тест 2 (копия) (копия)", "Тест 1" }));
+}
+
+TEST_F(TwoCopies, QuestionsMoveOnePlaceAndNotPastTheEnds)
+{
+    Bank bank = three_tests();
+    bank[1].questions.push_back(make_question("Тест 2: третий", { "д" }, 0, 3));
+    bank[1].settings.minutes = 7;
+    const struct {
+        const char* name;
+        ShownQuestion shown;
+        Move move;
+        std::vector<int> order; // the old positions of the questions, as written
+        int at;
+    } cases[] = {
+        { "second up", { 1, "Тест 2: второй" }, Move::Up, { 1, 0, 2 }, 0 },
+        { "second down", { 1, "Тест 2: второй" }, Move::Down, { 0, 2, 1 }, 2 },
+        { "first up", { 0, "Тест 2: первый" }, Move::Up, { 0, 1, 2 }, 0 },
+        { "last down", { 2, "Тест 2: третий" }, Move::Down, { 0, 1, 2 }, 2 },
+        { "moved meanwhile", { 0, "Тест 2: третий" }, Move::Up, { 0, 2, 1 }, 1 },
+    };
+    for (const auto& c : cases) {
+        a.save(bank);
+        const EditedQuestion edited = move_question(a, ShownLab { 1, "Тест 2" }, c.shown, c.move);
+        Bank expected = bank;
+        for (std::size_t i = 0; i < c.order.size(); ++i)
+            expected[1].questions[i] = bank[1].questions[static_cast<std::size_t>(c.order[i])];
+        EXPECT_EQ(a.load(), expected) << c.name;
+        EXPECT_EQ(edited.bank, expected) << c.name;
+        EXPECT_EQ(edited.lab, 1) << c.name;
+        EXPECT_EQ(edited.question, c.at) << c.name;
+    }
+}
+
+TEST_F(TwoCopies, DuplicatedQuestionStandsDirectlyBelow)
+{
+    Bank bank = three_tests();
+    bank[2].questions[0].image = "iVBORw0KGgo=";
+    a.save(bank);
+    const EditedQuestion edited
+        = duplicate_question(a, ShownLab { 2, "Тест 3" }, ShownQuestion { 0, "Тест 3: первый" });
+    bank[2].questions.insert(bank[2].questions.begin() + 1, bank[2].questions[0]);
+    EXPECT_EQ(edited.lab, 2);
+    EXPECT_EQ(edited.question, 1);
+    EXPECT_EQ(a.load(), bank);
+    // Either of the two is still found at its place.
+    EXPECT_EQ(
+        move_question(a, ShownLab { 2, "Тест 3" }, ShownQuestion { 1, "Тест 3: первый" }, Move::Down).question, 2);
+}
+
 // Where the target is gone or cannot be told apart, the change is refused with a
 // message naming it, and the file is left as it was.
 TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
@@ -127,6 +216,26 @@ TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
                 delete_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" });
             },
             "несколько вопросов с таким текстом" },
+        { "settings of a deleted test", [](Bank& bank) { bank.erase(bank.begin() + 1); },
+            [this] {
+                set_settings(a, ShownLab { 1, "Тест 2" }, TestSettings { 3 });
+            },
+            "Теста «Тест 2» больше нет" },
+        { "copy of a deleted test", [](Bank& bank) { bank.erase(bank.begin() + 1); },
+            [this] {
+                duplicate_lab(a, ShownLab { 1, "Тест 2" });
+            },
+            "Теста «Тест 2» больше нет" },
+        { "moving a changed question", [](Bank& bank) { bank[1].questions[1].question = "другой"; },
+            [this] {
+                move_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 1, "Тест 2: второй" }, Move::Up);
+            },
+            "Вопроса «Тест 2: второй» больше нет" },
+        { "copy of a deleted question", [](Bank& bank) { bank[1].questions.erase(bank[1].questions.begin()); },
+            [this] {
+                duplicate_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" });
+            },
+            "Вопроса «Тест 2: первый» больше нет" },
     };
     for (const auto& c : cases) {
         Bank outside = three_tests();
