@@ -5,7 +5,9 @@
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "teacher/lab_questions.h"
+#include "teacher/lab_settings.h"
 #include "teacher/question_editor.h"
+#include "teacher/question_preview.h"
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
 #include "ui/fonts.h"
@@ -40,6 +42,8 @@ App::App(BankSource bank)
     add_page<StudentLabs>();
     add_page<StudentTest>();
     add_page<GraphPage>();
+    add_page<LabSettings>();
+    add_page<QuestionPreview>();
     show<MainPage>();
 }
 

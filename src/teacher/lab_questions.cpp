@@ -38,6 +38,9 @@ LabQuestions::LabQuestions(Navigator* root)
     column.add_row({ button(u"Добавить"_s, u"add_q"_s, &LabQuestions::add_q),
         button(u"Удалить"_s, u"delete_q"_s, &LabQuestions::delete_q),
         button(u"Редактировать"_s, u"edit_q"_s, &LabQuestions::edit_q) });
+    column.add_row({ button(u"Выше"_s, u"move_up"_s, &LabQuestions::move_up),
+        button(u"Ниже"_s, u"move_down"_s, &LabQuestions::move_down),
+        button(u"Дублировать"_s, u"duplicate_q"_s, &LabQuestions::duplicate_q) });
     column.finish();
 }
 
@@ -111,4 +114,47 @@ void LabQuestions::edit_q()
         return;
     root->frame<QuestionEditor>()->open_edit(this, *row, lab->questions.at(static_cast<std::size_t>(*row)));
     root->show<QuestionEditor>();
+}
+
+void LabQuestions::move_up()
+{
+    // The first question stays where it is, and the file is not written.
+    if (selected_row(listbox) == 0)
+        return;
+    change_selected([this](const ShownQuestion& question) {
+        return move_question(root->bank_file(), shown(), question, Move::Up);
+    });
+}
+
+void LabQuestions::move_down()
+{
+    if (selected_row(listbox) == listbox->count() - 1)
+        return;
+    change_selected([this](const ShownQuestion& question) {
+        return move_question(root->bank_file(), shown(), question, Move::Down);
+    });
+}
+
+void LabQuestions::duplicate_q()
+{
+    change_selected(
+        [this](const ShownQuestion& question) { return duplicate_question(root->bank_file(), shown(), question); });
+}
+
+void LabQuestions::change_selected(const std::function<EditedQuestion(const ShownQuestion&)>& change)
+{
+    const auto row = selected_row(listbox);
+    if (!row)
+        return;
+    const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
+    EditedQuestion edited;
+    try {
+        edited = change(question);
+    } catch (...) {
+        show_file_quietly();
+        throw;
+    }
+    show_edited(std::move(edited.bank), edited.lab);
+    // The selection follows the question moved, or goes to the copy.
+    listbox->setCurrentRow(edited.question, QItemSelectionModel::ClearAndSelect);
 }

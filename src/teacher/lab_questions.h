@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Navigator;
@@ -43,8 +44,21 @@ public:
     void delete_q();
     void edit_q();
 
+    // The commands of "Выше", "Ниже" (the selected question changes places with
+    // the one above or below; the first stays first, the last stays last) and
+    // "Дублировать" (a copy of the selected question directly below it). The
+    // selection follows the question moved, or goes to the copy. They throw as
+    // delete_q does.
+    void move_up();
+    void move_down();
+    void duplicate_q();
+
     Navigator* root;
     QListWidget* listbox;
     int index = -1;
     std::shared_ptr<Lab> lab;
+
+private:
+    // Makes `change` of the selected question and shows the bank as written.
+    void change_selected(const std::function<EditedQuestion(const ShownQuestion&)>& change);
 };

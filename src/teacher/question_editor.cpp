@@ -6,6 +6,7 @@
 #include "teacher/lab_questions.h"
 #include "teacher/lab_store.h"
 #include "teacher/log.h"
+#include "teacher/question_preview.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -103,8 +104,11 @@ QuestionEditor::QuestionEditor(Navigator* root)
     img_label->setObjectName(u"img_label"_s);
     column.add(img_label);
 
-    auto* store = column.add(button(u"Сохранить"_s, u"save"_s));
+    auto* store = button(u"Сохранить"_s, u"save"_s);
     connect(store, &QPushButton::clicked, this, guard(this, [this] { save(); }));
+    auto* look = button(u"Просмотр"_s, u"preview"_s);
+    connect(look, &QPushButton::clicked, this, guard(this, [this] { preview(); }));
+    column.add_row({ store, look });
     column.finish();
 
     scroll->setWidget(form);
@@ -257,4 +261,16 @@ void QuestionEditor::save()
     }
     parent->show_edited(std::move(edited.bank), edited.lab);
     root->show<LabQuestions>();
+}
+
+void QuestionEditor::preview()
+{
+    Question shown;
+    shown.question = q_entry->text().toStdString();
+    for (const QLineEdit* entry : answers)
+        shown.answers.push_back(entry->text().toStdString());
+    shown.image = image_base64;
+    const bool shuffle = parent != nullptr && parent->lab && parent->lab->settings.shuffle;
+    root->frame<QuestionPreview>()->show_question(shown, shuffle);
+    root->show<QuestionPreview>();
 }

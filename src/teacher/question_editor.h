@@ -50,6 +50,10 @@ public:
     // the open test and the form keeps its input).
     void save();
 
+    // The command of "Просмотр": the question as typed, saved or not, shown as a
+    // pupil will see it (QuestionPreview), its options shuffled if the test shuffles them.
+    void preview();
+
     // The longest question or option text that the editor stores when typed. A
     // longer one is no question a pupil could read, and would only slow down the
     // pages that show it.

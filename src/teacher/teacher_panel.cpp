@@ -1,6 +1,7 @@
 #include "teacher/teacher_panel.h"
 
 #include "teacher/lab_questions.h"
+#include "teacher/lab_settings.h"
 #include "teacher/lab_store.h"
 #include "teacher/log.h"
 #include "teacher/selection.h"
@@ -38,6 +39,8 @@ TeacherPanel::TeacherPanel(Navigator* root)
     column.add_row({ button(u"Добавить тест"_s, u"add_lab"_s, &TeacherPanel::add_lab),
         button(u"Удалить тест"_s, u"delete_lab"_s, &TeacherPanel::delete_lab),
         button(u"Открыть"_s, u"open_lab"_s, &TeacherPanel::open_lab) });
+    column.add_row({ button(u"Настройки"_s, u"open_settings"_s, &TeacherPanel::open_settings),
+        button(u"Дублировать"_s, u"duplicate_lab"_s, &TeacherPanel::duplicate_lab) });
     column.finish();
 }
 
@@ -113,4 +116,31 @@ void TeacherPanel::open_lab()
         return;
     root->frame<LabQuestions>()->open_lab(*row, labs.at(static_cast<std::size_t>(*row)));
     root->show<LabQuestions>();
+}
+
+void TeacherPanel::open_settings()
+{
+    const auto row = selected_row(listbox);
+    if (!row)
+        return;
+    root->frame<LabSettings>()->open_lab(*row, labs.at(static_cast<std::size_t>(*row)));
+    root->show<LabSettings>();
+}
+
+void TeacherPanel::duplicate_lab()
+{
+    const auto row = selected_row(listbox);
+    if (!row)
+        return;
+    const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };
+    Edited edited;
+    try {
+        edited = ::duplicate_lab(root->bank_file(), shown);
+    } catch (...) {
+        show_file_quietly();
+        throw;
+    }
+    show_bank(std::move(edited.bank));
+    // The copy is selected, ready for «Открыть» or «Настройки».
+    listbox->setCurrentRow(edited.lab, QItemSelectionModel::ClearAndSelect);
 }

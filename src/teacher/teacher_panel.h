@@ -39,6 +39,12 @@ public:
     void delete_lab();
     void open_lab();
 
+    // The commands of "Настройки" (raises LabSettings for the selected test) and
+    // "Дублировать" (a copy of the selected test directly below it, then selected);
+    // "Дублировать" throws as add_lab does.
+    void open_settings();
+    void duplicate_lab();
+
     // `labs` as a bank of copies, for writing.
     Bank bank() const;
 

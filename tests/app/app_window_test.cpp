@@ -10,7 +10,9 @@
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_questions.h"
+#include "teacher/lab_settings.h"
 #include "teacher/question_editor.h"
+#include "teacher/question_preview.h"
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
 
@@ -46,7 +48,7 @@ private slots:
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 8u);
+        QCOMPARE(app->frames.size(), 10u);
         // Built first and covered by seven pages, the mode-choice page is on top all the same.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
@@ -125,6 +127,9 @@ private slots:
         QTest::newRow("StudentLabs") << std::type_index(typeid(StudentLabs)) << main;
         QTest::newRow("StudentTest") << std::type_index(typeid(StudentTest)) << main;
         QTest::newRow("GraphPage") << std::type_index(typeid(GraphPage)) << main;
+        QTest::newRow("LabSettings") << std::type_index(typeid(LabSettings)) << std::type_index(typeid(TeacherPanel));
+        QTest::newRow("QuestionPreview") << std::type_index(typeid(QuestionPreview))
+                                         << std::type_index(typeid(QuestionEditor));
     }
 
     void back_buttons_raise_fixed_pages()

@@ -89,8 +89,8 @@ private slots:
         open_second_test();
         const Bank before = bank_file().load();
         page->listbox->setCurrentRow(2, QItemSelectionModel::NoUpdate);
-        click(page, u"delete_q"_s);
-        click(page, u"edit_q"_s);
+        for (const QString& button : { u"delete_q"_s, u"edit_q"_s, u"move_up"_s, u"move_down"_s, u"duplicate_q"_s })
+            click(page, button);
         QCOMPARE(app->current_page(), page);
         QCOMPARE(bank_file().load(), before);
         QCOMPARE(page->lab->questions.size(), 3u);
@@ -130,6 +130,57 @@ private slots:
         QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
         if (failure != 2)
             QCOMPARE(bank_file().load(), before);
+    }
+
+    // Each press moves the selected question one place and the selection with it;
+    // at the ends nothing happens (not even a write, which would fail here).
+    void questions_move_with_their_selection()
+    {
+        open_second_test();
+        select_row(page->listbox, 0);
+        click(page, u"move_down"_s);
+        QCOMPARE(rows(page->listbox), (QStringList { u""_s, u"Первый"_s, u"Третий"_s }));
+        QCOMPARE(page->listbox->currentRow(), 1);
+        click(page, u"move_down"_s);
+        QCOMPARE(rows(page->listbox), (QStringList { u""_s, u"Третий"_s, u"Первый"_s }));
+        QCOMPARE(page->listbox->selectedItems().size(), 1);
+        QCOMPARE(page->listbox->currentRow(), 2);
+        {
+            BankWritesFail full_disk;
+            click(page, u"move_down"_s);
+            select_row(page->listbox, 0);
+            click(page, u"move_up"_s);
+        }
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(page->listbox->currentRow(), 0);
+        select_row(page->listbox, 2);
+        click(page, u"move_up"_s);
+        QCOMPARE(page->listbox->currentRow(), 1);
+
+        // Every question keeps all it holds, and the other test is as it was.
+        const Bank bank = bank_file().load();
+        QCOMPARE(texts(bank[1].questions), (std::vector<std::string> { "", "Первый", "Третий" }));
+        QCOMPARE(bank[1].questions[1], make_question("Первый", { "а", "б" }, 1, 2));
+        QCOMPARE(bank[0], (Lab { "Другой", { make_question("Чужой") } }));
+        QCOMPARE(page->lab->questions, bank[1].questions);
+        QCOMPARE(texts(panel->labs[1]->questions), texts(bank[1].questions));
+    }
+
+    void duplicate_q_puts_a_selected_copy_below()
+    {
+        open_second_test();
+        select_row(page->listbox, 0);
+        click(page, u"duplicate_q"_s);
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u"Первый"_s, u""_s, u"Третий"_s }));
+        QCOMPARE(page->listbox->currentRow(), 1);
+        const Bank bank = bank_file().load();
+        QCOMPARE(bank[1].questions[1], bank[1].questions[0]);
+        QCOMPARE(bank[1].questions.size(), 4u);
+        // The copy is a question of its own: moving it leaves the original in place.
+        click(page, u"move_down"_s);
+        QCOMPARE(
+            texts(bank_file().load()[1].questions), (std::vector<std::string> { "Первый", "", "Первый", "Третий" }));
     }
 
     void add_q_and_edit_q_prepare_the_editor()

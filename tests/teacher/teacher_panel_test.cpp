@@ -100,8 +100,8 @@ private slots:
 
         enter({ Lab { "А", {} } });
         panel->listbox->setCurrentRow(0, QItemSelectionModel::NoUpdate); // current, not selected
-        click(panel, u"delete_lab"_s);
-        click(panel, u"open_lab"_s);
+        for (const QString& button : { u"delete_lab"_s, u"open_lab"_s, u"open_settings"_s, u"duplicate_lab"_s })
+            click(panel, button);
         QCOMPARE(lab_names(bank_file().load()), Names { "А" });
         QCOMPARE(app->current_page(), panel);
     }
@@ -169,6 +169,26 @@ private slots:
         QCOMPARE(panel->listbox->count(), 0);
     }
 
+    // The copy stands directly below, with its questions and settings, and is
+    // selected; every other test is as the file holds it.
+    void duplicate_lab_puts_a_selected_copy_below()
+    {
+        Lab second { "Б", { make_question("Первый", { "а" }, 0, 3, png_text(4, 4)) } };
+        second.settings = TestSettings { 5, { 50, 70, 90 }, true, 2, TestSettings::Review::Mistakes };
+        enter({ Lab { "А", {} }, second, Lab { "В", {} } });
+        bank_file().save({ Lab { "А (снаружи)", {} }, second, Lab { "В", {} } });
+        select_row(panel->listbox, 1);
+        click(panel, u"duplicate_lab"_s);
+        QVERIFY(answers->calls.empty());
+        Lab copy = second;
+        copy.name = "Б (копия)";
+        const Bank expected { Lab { "А (снаружи)", {} }, second, copy, Lab { "В", {} } };
+        QCOMPARE(bank_file().load(), expected);
+        QCOMPARE(rows(panel->listbox), (QStringList { u"А (снаружи)"_s, u"Б"_s, u"Б (копия)"_s, u"В"_s }));
+        QCOMPARE(panel->listbox->selectedItems().size(), 1);
+        QCOMPARE(panel->listbox->currentRow(), 2);
+    }
+
     void open_lab_hands_over_the_very_record()
     {
         enter({ Lab { "А", {} }, Lab { "Б", { make_question("Первый") } } });
@@ -217,6 +237,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::newRow("add_lab") << u"add_lab"_s;
         QTest::newRow("delete_lab") << u"delete_lab"_s;
+        QTest::newRow("duplicate_lab") << u"duplicate_lab"_s;
     }
 
     void failed_write_keeps_memory_screen_and_file_agreeing()
