@@ -39,11 +39,14 @@ std::int64_t most_minutes(const TestSettings& stored) { return std::max(MOST_MIN
 TestSettings check_settings(const SettingsFields& fields, std::size_t question_count, const TestSettings& stored)
 {
     TestSettings settings;
-    const std::int64_t most = most_questions(question_count, stored);
-    if (fields.count != TestSettings::ALL_QUESTIONS && (fields.count < 1 || fields.count > most)) {
+    // More than the test has is taken only as it is stored already (the default 10
+    // of a shorter test): it asks all the questions, as before tests had settings.
+    const auto questions = static_cast<std::int64_t>(question_count);
+    if (fields.count != TestSettings::ALL_QUESTIONS
+        && (fields.count < 1 || (fields.count > questions && fields.count != stored.count))) {
         refuse("count " + std::to_string(fields.count),
-            most < 1 ? u"В тесте нет вопросов: в поле «Вопросов в попытке» можно выбрать только «все»."_s
-                     : u"В поле «Вопросов в попытке» должно быть число от 1 до %1 или «все»."_s.arg(most));
+            questions < 1 ? u"В тесте нет вопросов: в поле «Вопросов в попытке» можно выбрать только «все»."_s
+                          : u"В поле «Вопросов в попытке» должно быть число от 1 до %1 или «все»."_s.arg(questions));
     }
     settings.count = fields.count;
 

@@ -24,9 +24,9 @@ inline constexpr std::int64_t MOST_MINUTES = 24 * 60;
 // The fields that show `settings`.
 SettingsFields fields_of(const TestSettings& settings);
 
-// The most questions the count may ask of a test with `question_count` questions:
-// that number, or what the test asks now (`stored`) when that is more, such as the
-// default 10 of a shorter test, so that saving the settings unchanged is never refused.
+// The most questions the count field offers for a test with `question_count`
+// questions: that number, or what the test asks now (`stored`) when that is more,
+// such as the default 10 of a shorter test, so that it can be shown as it is.
 std::int64_t most_questions(std::size_t question_count, const TestSettings& stored);
 
 // The most minutes the time limit may have: MOST_MINUTES, or the stored limit when
@@ -35,7 +35,8 @@ std::int64_t most_minutes(const TestSettings& stored);
 
 // The settings the fields give for a test of `question_count` questions whose
 // settings are now `stored`. Throws AppError with a Russian text naming the field
-// when a value is refused: a count that is neither «все» nor 1..most_questions(),
+// when a value is refused: a count that is neither «все» nor 1..question_count
+// nor the stored count (saving unchanged is never refused),
 // grade boundaries that do not rise strictly within 0..100, minutes below 0 or
 // above most_minutes(), a review that is not in the list.
 TestSettings check_settings(const SettingsFields& fields, std::size_t question_count, const TestSettings& stored);

@@ -139,19 +139,34 @@ private slots:
         QVERIFY(file_text().find("settings") == std::string::npos);
     }
 
+    void refused_value_names_the_field_and_stores_nothing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("grade_3");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("boundaries not rising") << 5 << 75 << u"«Границы оценок»"_s;
+        // The box offers the default 10, but no other count above the test's 7 questions.
+        QTest::newRow("more questions than the test has") << 8 << 50 << u"«Вопросов в попытке»"_s;
+    }
+
     void refused_value_names_the_field_and_stores_nothing()
     {
+        QFETCH(int, count);
+        QFETCH(int, grade_3);
+        QFETCH(QString, field);
         open_settings(0);
         const QByteArray before = read_file(bank_path());
-        type(TestSettings { 5, { 75, 60, 85 }, true, 2, TestSettings::Review::Answers });
+        type(TestSettings { count, { grade_3, 60, 85 }, true, 2, TestSettings::Review::Answers });
         click(page, u"save"_s);
         const auto errors = answers->of_kind(u"error"_s);
         QCOMPARE(errors.size(), 1u);
-        QVERIFY2(errors[0].text.contains(u"«Границы оценок»"_s), qPrintable(errors[0].text));
+        QVERIFY2(errors[0].text.contains(field), qPrintable(errors[0].text));
         QCOMPARE(app->current_page(), page);
         QCOMPARE(read_file(bank_path()), before);
         QVERIFY(panel->labs[0]->settings.is_default());
-        QCOMPARE(page->grade_boxes[0]->value(), 75); // the input is kept to be corrected
+        // The input is kept to be corrected.
+        QCOMPARE(page->count_box->value(), count);
+        QCOMPARE(page->grade_boxes[0]->value(), grade_3);
     }
 
     void cancel_and_back_store_nothing_data()

@@ -45,6 +45,9 @@ TEST(SettingsFields, ValuesOutsideTheirFieldAreRefusedNamingIt)
         { "stored count above the questions", fields([](SettingsFields& f) { f.count = 20; }), 15, TestSettings { 20 },
             nullptr },
         { "above what is stored", fields([](SettingsFields& f) { f.count = 11; }), 3, {}, "Вопросов в попытке" },
+        { "between the questions and what is stored", fields([](SettingsFields& f) { f.count = 5; }), 3, {},
+            "Вопросов в попытке" },
+        { "a test without questions", fields([](SettingsFields& f) { f.count = 1; }), 0, {}, "Вопросов в попытке" },
         { "boundaries at the ends", fields([](SettingsFields& f) {
              f.grades = { 0, 99, 100 };
          }),
