@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The teacher's changes of the bank. Each is one locked read–modify–write
 // (BankFile::update): the bank is read afresh, the test or question the page
@@ -55,3 +56,7 @@ Edited put_question(
 
 // Removes the question `shown` from the test `lab`.
 Edited delete_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown);
+
+// Appends `questions` to the end of the test `lab`, in their order, in one
+// change: all of them are written or, when the change is refused or fails, none.
+Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Question> questions);
