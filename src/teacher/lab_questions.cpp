@@ -23,8 +23,8 @@ namespace {
 
 const QString EXPORT_FILTER = u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s;
 
-// The export format by the name the teacher gave; the chooser does not tell
-// which of its filters was picked, so the name's ending decides.
+// The export format by the ending of the name the teacher gave (the chooser
+// gives a name typed without one the ending of the filter picked).
 ExchangeFormat export_format(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();

@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(page->lab->questions.size(), 3u);
     }
 
+    // A save that fails imports nothing: the page shows the test as the file holds it.
+    void import_that_cannot_be_saved_keeps_the_test()
+    {
+        open_second_test();
+        const Bank before = bank_file().load();
+        answers->answer_open(fixture(u"physics.gift"_s));
+        {
+            BankWritesFail full_disk;
+            click(page, u"import_q"_s);
+        }
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QVERIFY(answers->of_kind(u"information"_s).empty());
+        QCOMPARE(bank_file().load(), before);
+        QCOMPARE(*page->lab, before[1]);
+        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
+    }
+
     // The format follows the name's ending; what a format cannot hold is counted
     // and told, the rest imports back as it was.
     void export_writes_a_file_that_imports_back_data()
