@@ -4,11 +4,16 @@
 #include "exchange/gift.h"
 #include "exchange/moodle_xml.h"
 #include "storage/error.h"
+#include "storage/file_read.h"
 #include "storage/picture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,6 +33,12 @@ QString plural(qsizetype n, const QString& one, const QString& few, const QStrin
 }
 
 QString questions_word(qsizetype n) { return plural(n, u"вопрос"_s, u"вопроса"_s, u"вопросов"_s); }
+
+// A message box with hundreds of lines runs off the screen: the reports list
+// this many questions and count the rest.
+constexpr std::size_t LISTED = 20;
+
+QString and_more(std::size_t count) { return count > LISTED ? u"\n• и ещё %1"_s.arg(count - LISTED) : QString(); }
 
 // The length of the valid UTF-8 sequence at `p`, or 0 when it is invalid
 // (overlong forms, surrogates and code points past U+10FFFF included).
@@ -174,17 +185,26 @@ ImportResult import_questions(std::string_view bytes, ExchangeFormat format)
 
 ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError("cannot open " + path.toStdString() + ": " + file.errorString().toStdString(),
-            u"Не удалось открыть файл «%1»: %2"_s.arg(path, file.errorString()));
-    check_import_size(file.size(), format.value_or(guess_format(path, {})));
-    const QByteArray bytes = file.read(MAX_IMPORT_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw AppError("cannot read " + path.toStdString() + ": " + file.errorString().toStdString(),
-            u"Не удалось прочитать файл «%1»: %2"_s.arg(path, file.errorString()));
-    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return import_questions(view, format.value_or(guess_format(path, view)));
+    // A chosen "file" may be a FIFO or a device: only a regular file is opened,
+    // and it is read by the size it has, so that the import neither hangs nor
+    // reads without end.
+    const std::string name = QFile::encodeName(path).toStdString();
+    RegularFile file(name);
+    auto failed = [&](const char* what, const QString& doing, int error) {
+        throw AppError(std::string("cannot ") + what + " " + name + ": "
+                + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
+            u"Не удалось %1 файл «%2»: %3"_s.arg(
+                doing, path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
+    };
+    if (file.error() != 0)
+        failed("open", u"открыть"_s, file.error());
+    const auto size = static_cast<std::int64_t>(file.info().st_size);
+    check_import_size(size, format.value_or(guess_format(path, {})));
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    if (file.error() != 0)
+        failed("read", u"прочитать"_s, file.error());
+    return import_questions(bytes, format.value_or(guess_format(path, bytes)));
 }
 
 ExportResult export_lab(const Lab& lab, ExchangeFormat format)
@@ -215,13 +235,13 @@ QString import_summary(const ImportResult& result)
     if (skipped == 0)
         return text;
     text += u" Пропущено %1 %2:"_s.arg(skipped).arg(questions_word(skipped));
-    for (const SkippedQuestion& s : result.skipped) {
+    for (const SkippedQuestion& s : std::span(result.skipped).first(std::min(result.skipped.size(), LISTED))) {
         text += u"\n• строка %1"_s.arg(s.line);
         if (!s.name.isEmpty())
             text += u" («%1»)"_s.arg(s.name);
         text += u": "_s + s.reason;
     }
-    return text;
+    return text + and_more(result.skipped.size());
 }
 
 QString export_summary(const ExportResult& result)
@@ -230,10 +250,11 @@ QString export_summary(const ExportResult& result)
     QString text = u"Записано %1 %2."_s.arg(result.exported).arg(questions_word(result.exported));
     if (left > 0) {
         text += u" Не записано %1 %2:"_s.arg(left).arg(questions_word(left));
-        for (const ExportNote& note : result.left_out)
+        for (const ExportNote& note : std::span(result.left_out).first(std::min(result.left_out.size(), LISTED)))
             text += u"\n• вопрос %1: %2"_s.arg(note.number).arg(note.reason);
+        text += and_more(result.left_out.size());
     }
-    for (const ExportNote& note : result.losses)
+    for (const ExportNote& note : std::span(result.losses).first(std::min(result.losses.size(), LISTED)))
         text += u"\n• вопрос %1 записан, но %2"_s.arg(note.number).arg(note.reason);
-    return text;
+    return text + and_more(result.losses.size());
 }

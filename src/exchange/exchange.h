@@ -67,7 +67,8 @@ ExportResult export_lab(const Lab& lab, ExchangeFormat format);
 // cannot be written; the old file at `path` is then intact.
 ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path);
 
-// What the teacher is told after an import or an export, in Russian.
+// What the teacher is told after an import or an export, in Russian: the counts,
+// and the first 20 skipped or left-out questions with the number of the rest.
 QString import_summary(const ImportResult& result);
 QString export_summary(const ExportResult& result);
 

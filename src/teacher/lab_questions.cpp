@@ -1,19 +1,53 @@
 #include "teacher/lab_questions.h"
 
+#include "exchange/exchange.h"
+#include "exchange/print.h"
 #include "storage/error.h"
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
 #include "teacher/selection.h"
 #include "teacher/teacher_panel.h"
+#include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/text_wrap.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString EXPORT_FILTER = u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s;
+
+// The export format by the ending of the name the teacher gave (the chooser
+// gives a name typed without one the ending of the filter picked).
+ExchangeFormat export_format(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"gift"_s)
+        return ExchangeFormat::Gift;
+    if (suffix == u"txt"_s)
+        return ExchangeFormat::Aiken;
+    if (suffix == u"xml"_s)
+        return ExchangeFormat::MoodleXml;
+    throw AppError("export to " + path.toStdString() + ": no known file name ending",
+        u"По имени файла «%1» не понять формат. Имя должно кончаться на .gift (GIFT), .txt (Aiken) "
+        u"или .xml (Moodle XML). Файл не записан."_s.arg(QFileInfo(path).fileName()));
+}
+
+// `path` ending in .pdf, and the answer key's file beside it.
+QString pdf_path(const QString& path)
+{
+    return path.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? path : path + u".pdf"_s;
+}
+
+QString answer_key_path(const QString& sheet) { return sheet.left(sheet.size() - 4) + u"-ключ.pdf"_s; }
+
+} // namespace
 
 LabQuestions::LabQuestions(Navigator* root)
     : QWidget(root->host())
@@ -41,6 +75,11 @@ LabQuestions::LabQuestions(Navigator* root)
     column.add_row({ button(u"Выше"_s, u"move_up"_s, &LabQuestions::move_up),
         button(u"Ниже"_s, u"move_down"_s, &LabQuestions::move_down),
         button(u"Дублировать"_s, u"duplicate_q"_s, &LabQuestions::duplicate_q) });
+    // Exchange with other systems and paper, apart from the edits of a question.
+    column.add_row({ button(u"Импорт"_s, u"import_q"_s, &LabQuestions::import_q),
+                       button(u"Экспорт"_s, u"export_q"_s, &LabQuestions::export_q),
+                       button(u"Печать"_s, u"print_q"_s, &LabQuestions::print_q) },
+        8);
     column.finish();
 }
 
@@ -157,4 +196,53 @@ void LabQuestions::change_selected(const std::function<EditedQuestion(const Show
     show_edited(std::move(edited.bank), edited.lab);
     // The selection follows the question moved, or goes to the copy.
     listbox->setCurrentRow(edited.question, QItemSelectionModel::ClearAndSelect);
+}
+
+void LabQuestions::import_q()
+{
+    const auto path = dialogs().open_file(this);
+    if (!path)
+        return;
+    // The whole file is read and parsed before the bank is touched: a refused
+    // file imports nothing.
+    const ImportResult result = import_file(*path);
+    if (!result.questions.empty()) {
+        try {
+            Edited edited = append_questions(root->bank_file(), shown(), result.questions);
+            show_edited(std::move(edited.bank), edited.lab);
+        } catch (...) {
+            show_file_quietly();
+            throw;
+        }
+    }
+    dialogs().information(this, u"Импорт"_s,
+        u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(*path).fileName(), QString::fromStdString(lab->name))
+            + import_summary(result));
+}
+
+void LabQuestions::export_q()
+{
+    const auto path = dialogs().save_file(this, u"Экспорт вопросов"_s, EXPORT_FILTER);
+    if (!path)
+        return;
+    const ExchangeFormat format = export_format(*path);
+    const ExportResult result = export_file(*lab, format, *path);
+    dialogs().information(this, u"Экспорт"_s,
+        u"Тест «%1» записан в файл «%2» (%3).\n"_s.arg(
+            QString::fromStdString(lab->name), QFileInfo(*path).fileName(), format_name(format))
+            + export_summary(result));
+}
+
+void LabQuestions::print_q()
+{
+    const auto chosen = dialogs().save_file(this, u"Сохранить для печати (PDF)"_s, u"PDF (*.pdf)"_s);
+    if (!chosen)
+        return;
+    const QString sheet = pdf_path(*chosen);
+    const QString key = answer_key_path(sheet);
+    write_pdf(*lab, PrintPart::Sheet, sheet);
+    write_pdf(*lab, PrintPart::AnswerKey, key);
+    dialogs().information(this, u"Печать"_s,
+        u"Лист теста для учеников: «%1».\nКлюч ответов для учителя: «%2».\nОткройте файлы и напечатайте их."_s.arg(
+            QFileInfo(sheet).fileName(), QFileInfo(key).fileName()));
 }

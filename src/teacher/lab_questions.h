@@ -53,6 +53,15 @@ public:
     void move_down();
     void duplicate_q();
 
+    // The commands of "Импорт", "Экспорт" and "Печать" (the test on paper: the
+    // sheet for the pupils and, beside it, the answer key, as PDF files). Each
+    // asks for a file through dialogs() and tells the teacher what it did;
+    // throws AppError when the file is refused or cannot be read or written, or
+    // the change of the bank is refused, with nothing imported then.
+    void import_q();
+    void export_q();
+    void print_q();
+
     Navigator* root;
     QListWidget* listbox;
     int index = -1;

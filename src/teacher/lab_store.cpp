@@ -166,3 +166,14 @@ EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, con
     });
     return edited;
 }
+
+Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Question> questions)
+{
+    Edited edited;
+    edited.bank = file.update([&](Bank& bank) {
+        edited.lab = find_lab(bank, lab);
+        auto& into = bank[static_cast<std::size_t>(edited.lab)].questions;
+        into.insert(into.end(), questions.begin(), questions.end());
+    });
+    return edited;
+}

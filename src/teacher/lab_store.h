@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The teacher's changes of the bank. Each is one locked read–modify–write
 // (BankFile::update): the bank is read afresh, the test or question the page
@@ -83,3 +84,7 @@ EditedQuestion move_question(const BankFile& file, const ShownLab& lab, const Sh
 // Puts a copy of the question `shown` directly below it; `question` of the result
 // is where the copy stands.
 EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, const ShownQuestion& shown);
+
+// Appends `questions` to the end of the test `lab`, in their order, in one
+// change: all of them are written or, when the change is refused or fails, none.
+Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Question> questions);

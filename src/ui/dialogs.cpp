@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -43,10 +46,21 @@ public:
 
     std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& filter) override
     {
-        const QString path = QFileDialog::getSaveFileName(parent, title, QString(), filter);
-        if (path.isEmpty())
+        // A name typed without an ending gets the one of the chosen filter, before
+        // the chooser asks about replacing a file, so that the caller can tell
+        // the format by the name (an export offers several).
+        QFileDialog chooser(parent, title, QString(), filter);
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        auto suffix_of = [](const QString& name_filter) {
+            static const QRegularExpression first_pattern(u"\\*\\.(\\w+)"_s);
+            return first_pattern.match(name_filter).captured(1);
+        };
+        chooser.setDefaultSuffix(suffix_of(chooser.selectedNameFilter()));
+        QObject::connect(&chooser, &QFileDialog::filterSelected, &chooser,
+            [&chooser, suffix_of](const QString& chosen) { chooser.setDefaultSuffix(suffix_of(chosen)); });
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
             return std::nullopt;
-        return path;
+        return chooser.selectedFiles().constFirst();
     }
 };
 

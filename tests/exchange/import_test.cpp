@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -137,6 +139,36 @@ TEST(ImportFile, RefusesAHugeFileWithoutReadingIt)
     }
     const std::string big(static_cast<std::size_t>(MAX_IMPORT_BYTES) + 1, ' ');
     EXPECT_THROW(import_questions(big, ExchangeFormat::Gift), AppError);
+}
+
+// A FIFO would block the open until someone writes to it: refused at once.
+TEST(ImportFile, RefusesWhatIsNoRegularFile)
+{
+    Sandbox sandbox;
+    const QString fifo = sandbox.file(u"pipe.gift"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : { fifo, sandbox.file(QString()) }) {
+        try {
+            import_file(path);
+            ADD_FAILURE() << path.toStdString() << " was read";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.user_text().startsWith(u"Не удалось открыть файл"_s)) << e.user_text().toStdString();
+        }
+    }
+}
+
+// A long list of skipped questions names the first twenty and counts the rest.
+TEST(ImportSummary, ListsTwentyAndCountsTheRest)
+{
+    std::string gift;
+    for (int i = 1; i <= 25; ++i)
+        gift += "::Эссе " + std::to_string(i) + ":: Опишите {}\n\n";
+    gift += "Верно? {T}\n";
+    const QString text = import_summary(import_gift(gift));
+    EXPECT_TRUE(text.startsWith(u"Импортировано 1 вопрос. Пропущено 25 вопросов:"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"«Эссе 20»"_s));
+    EXPECT_FALSE(text.contains(u"«Эссе 21»"_s));
+    EXPECT_TRUE(text.endsWith(u"\n• и ещё 5"_s)) << text.toStdString();
 }
 
 TEST(ImportFile, MissingFileIsToldInRussian)

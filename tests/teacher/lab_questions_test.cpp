@@ -1,5 +1,7 @@
 #include "app/app.h"
+#include "exchange/exchange.h"
 #include "fixtures.h"
+#include "storage/error.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
@@ -11,12 +13,27 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+QString fixture(const QString& name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + name; }
+
+// The text of a PDF by pdftotext, or nothing when poppler-utils are missing.
+QString pdf_text(const QString& path)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        return {};
+    QProcess process;
+    process.start(u"pdftotext"_s, { path, u"-"_s });
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -181,6 +198,170 @@ private slots:
         click(page, u"move_down"_s);
         QCOMPARE(
             texts(bank_file().load()[1].questions), (std::vector<std::string> { "Первый", "", "Первый", "Третий" }));
+    }
+
+    void import_appends_the_file_to_the_open_test_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("told"); // a part of the summary
+        QTest::newRow("GIFT") << u"physics.gift"_s << u"Пропущено"_s;
+        QTest::newRow("Aiken") << u"chemistry_aiken.txt"_s << u"Импортировано"_s;
+        QTest::newRow("Moodle XML, pictures") << u"biology.xml"_s << u"строка 47 («Несколько»)"_s;
+    }
+
+    void import_appends_the_file_to_the_open_test()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, told);
+        open_second_test();
+        const Bank before = bank_file().load();
+        const ImportResult expected = import_file(fixture(file));
+        QVERIFY(!expected.questions.empty());
+
+        answers->answer_open(fixture(file));
+        click(page, u"import_q"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        const auto info = answers->of_kind(u"information"_s);
+        QCOMPARE(info.size(), 1u);
+        QVERIFY2(
+            info[0].text.contains(u"Импортировано %1 "_s.arg(expected.questions.size())), qPrintable(info[0].text));
+        QVERIFY2(info[0].text.contains(told), qPrintable(info[0].text));
+
+        Bank wanted = before;
+        wanted[1].questions.insert(wanted[1].questions.end(), expected.questions.begin(), expected.questions.end());
+        QCOMPARE(bank_file().load(), wanted);
+        QCOMPARE(*page->lab, wanted[1]);
+        QCOMPARE(page->listbox->count(), static_cast<int>(wanted[1].questions.size()));
+        QCOMPARE(*panel->labs[1], wanted[1]);
+    }
+
+    // A file that does not parse, or one the import cannot use at all, imports
+    // nothing and says where it went wrong.
+    void refused_import_writes_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("GIFT, answers not closed")
+            << QByteArray("Хороший {=да ~нет}\n\nПлохой {=да ~нет\n") << u"bad.gift"_s << u"строка 3"_s;
+        QTest::newRow("XML cut short") << QByteArray("<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"truefalse\">")
+                                       << u"bad.xml"_s << u"строка 3, столбец"_s;
+        QTest::newRow("nothing usable") << QByteArray("::Эссе:: Опишите {}\n") << u"essay.gift"_s
+                                        << u"Импортировано 0 вопросов. Пропущено 1 вопрос"_s;
+    }
+
+    void refused_import_writes_nothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        open_second_test();
+        const QByteArray file_before = [&] {
+            QFile bank(bank_path());
+            return bank.open(QIODevice::ReadOnly) ? bank.readAll() : QByteArray();
+        }();
+        QFile file(sandbox->file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        answers->answer_open(file.fileName());
+        click(page, u"import_q"_s);
+        QCOMPARE(answers->calls.size(), 2u);
+        QVERIFY2(answers->calls[1].text.contains(told), qPrintable(answers->calls[1].text));
+        QFile bank(bank_path());
+        QVERIFY(bank.open(QIODevice::ReadOnly));
+        QCOMPARE(bank.readAll(), file_before);
+        QCOMPARE(page->lab->questions.size(), 3u);
+    }
+
+    // A save that fails imports nothing: the page shows the test as the file holds it.
+    void import_that_cannot_be_saved_keeps_the_test()
+    {
+        open_second_test();
+        const Bank before = bank_file().load();
+        answers->answer_open(fixture(u"physics.gift"_s));
+        {
+            BankWritesFail full_disk;
+            click(page, u"import_q"_s);
+        }
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QVERIFY(answers->of_kind(u"information"_s).empty());
+        QCOMPARE(bank_file().load(), before);
+        QCOMPARE(*page->lab, before[1]);
+        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
+    }
+
+    // The format follows the name's ending; what a format cannot hold is counted
+    // and told, the rest imports back as it was.
+    void export_writes_a_file_that_imports_back_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("left_out");
+        // A single right option would read back as a short answer in GIFT.
+        QTest::newRow("GIFT, one option too few") << u"вопросы.gift"_s << 1;
+        QTest::newRow("Aiken, one option too few") << u"вопросы.txt"_s << 1;
+        QTest::newRow("Moodle XML") << u"вопросы.xml"_s << 0;
+    }
+
+    void export_writes_a_file_that_imports_back()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, left_out);
+        const std::vector<Question> questions { make_question("Сила тока измеряется в", { "вольтах", "амперах" }, 1),
+            make_question("Свет — это волна?", { "Верно", "Неверно" }, 0),
+            make_question("Один вариант", { "единственный" }, 0) };
+        bank_file().save({ make_lab("Электричество", questions) });
+        panel->refresh();
+        app->show<TeacherPanel>();
+        select_row(panel->listbox, 0);
+        click(panel, u"open_lab"_s);
+
+        const QString path = sandbox->file(name);
+        answers->answer_save(path);
+        click(page, u"export_q"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(answers->of_kind(u"save"_s)[0].text, u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s);
+        const QString info = answers->of_kind(u"information"_s).at(0).text;
+        if (left_out > 0)
+            QVERIFY2(info.contains(u"Не записано %1 вопрос"_s.arg(left_out)), qPrintable(info));
+        const ImportResult back = import_file(path);
+        QVERIFY(back.skipped.empty());
+        QCOMPARE(back.questions, std::vector<Question>(questions.begin(), questions.end() - left_out));
+    }
+
+    void export_without_a_known_ending_writes_nothing()
+    {
+        open_second_test();
+        answers->answer_save(sandbox->file(u"вопросы.doc"_s));
+        answers->answer_save(std::nullopt);
+        click(page, u"export_q"_s);
+        click(page, u"export_q"_s); // cancelled
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QVERIFY(answers->of_kind(u"error"_s)[0].text.contains(u".gift (GIFT)"_s));
+        QVERIFY(answers->of_kind(u"information"_s).empty());
+        QVERIFY(!QFile::exists(sandbox->file(u"вопросы.doc"_s)));
+    }
+
+    // The sheet at the chosen name (.pdf added), the answer key beside it.
+    void print_writes_the_sheet_and_the_answer_key()
+    {
+        open_second_test();
+        answers->answer_save(sandbox->file(u"лист"_s));
+        click(page, u"print_q"_s);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(answers->of_kind(u"save"_s)[0].title, u"Сохранить для печати (PDF)"_s);
+        const QString sheet = sandbox->file(u"лист.pdf"_s);
+        const QString key = sandbox->file(u"лист-ключ.pdf"_s);
+        QVERIFY(QFile::exists(sheet));
+        QVERIFY(QFile::exists(key));
+        QVERIFY(answers->of_kind(u"information"_s).at(0).text.contains(u"лист-ключ.pdf"_s));
+        const QString sheet_text = pdf_text(sheet);
+        if (sheet_text.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QVERIFY2(sheet_text.contains(u"Оптика"_s) && sheet_text.contains(u"Первый"_s), qPrintable(sheet_text));
+        QVERIFY(!sheet_text.contains(u"Ответы для учителя"_s));
+        QVERIFY(pdf_text(key).contains(u"Ответы для учителя"_s));
     }
 
     void add_q_and_edit_q_prepare_the_editor()

@@ -172,6 +172,23 @@ TEST_F(TwoCopies, DuplicatedQuestionStandsDirectlyBelow)
         move_question(a, ShownLab { 2, "Тест 3" }, ShownQuestion { 1, "Тест 3: первый" }, Move::Down).question, 2);
 }
 
+// An import appends all its questions, in order, after what the other copy added,
+// to the test where it now stands.
+TEST_F(TwoCopies, ImportedQuestionsFollowTheirTestAndKeepOthersChanges)
+{
+    a.save(three_tests());
+    delete_lab(b, ShownLab { 0, "Тест 1" });
+    put_question(b, ShownLab { 1, "Тест 3" }, std::nullopt, make_question("Тест 3: от Б"));
+
+    const Edited edited = append_questions(
+        a, ShownLab { 2, "Тест 3" }, { make_question("импорт 1", { "а", "б" }, 1, 1), make_question("импорт 2") });
+    EXPECT_EQ(edited.lab, 1);
+    EXPECT_EQ(texts(edited.bank[1].questions),
+        (std::vector<std::string> { "Тест 3: первый", "Тест 3: второй", "Тест 3: от Б", "импорт 1", "импорт 2" }));
+    EXPECT_EQ(edited.bank[1].questions[3], make_question("импорт 1", { "а", "б" }, 1, 1));
+    EXPECT_EQ(a.load(), edited.bank);
+}
+
 // Where the target is gone or cannot be told apart, the change is refused with a
 // message naming it, and the file is left as it was.
 TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
@@ -199,6 +216,11 @@ TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
         { "test renamed in place", [](Bank& bank) { bank[1].name = "Тест 2 (старый)"; },
             [this] {
                 delete_question(a, ShownLab { 1, "Тест 2" }, ShownQuestion { 0, "Тест 2: первый" });
+            },
+            "Теста «Тест 2» больше нет" },
+        { "import into a deleted test", [](Bank& bank) { bank.erase(bank.begin() + 1); },
+            [this] {
+                append_questions(a, ShownLab { 1, "Тест 2" }, { make_question("x"), make_question("y") });
             },
             "Теста «Тест 2» больше нет" },
         { "question changed", [](Bank& bank) { bank[1].questions[0].question = "другой"; },
