@@ -192,12 +192,12 @@ void StudentTest::tick()
     if (!run_ || run_->finished() || run_->settings().minutes <= 0)
         return;
     const RunClock::duration left = deadline - clock();
+    time_left->setText(QString::fromStdString(time_left_text(left)));
     if (left <= RunClock::duration::zero()) {
         run_->time_out();
         finish();
         return;
     }
-    time_left->setText(QString::fromStdString(time_left_text(left)));
     // The last minute in red, so that it is noticed without reading the figures.
     const QString style = left <= std::chrono::minutes(1) ? u"color: #c62828;"_s : QString();
     if (time_left->styleSheet() != style)

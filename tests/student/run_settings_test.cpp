@@ -196,6 +196,7 @@ private slots:
         QCOMPARE(answers->calls.size(), std::size_t(1));
         QCOMPARE(answers->calls[0].title, u"Результат"_s);
         QCOMPARE(answers->calls[0].text, u"Время вышло.\n25.0%\nОценка: 2"_s);
+        QCOMPARE(time_left()->text(), u"Осталось: 0:00"_s);
         const std::optional<Run>& run = page()->run();
         QVERIFY(run->timed_out());
         QCOMPARE(run->state(), Run::State::Completed);
