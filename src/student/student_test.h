@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Navigator;
@@ -26,11 +27,11 @@ class QTimer;
 // when it is up the run ends as if every remaining question were answered with
 // nothing chosen. After the last "Ответить" the result box "Результат" gives the
 // share and the grade; then StudentReview shows the answers when the settings ask
-// for it, and MainPage comes back otherwise. The page only shows the run and passes the pupil's answers
-// to it: drawing, scoring and the result are the Run's (student/run.h). Nothing of
-// a run is written, and the student sees no single verdict, only the final share
-// and grade. The back button abandons a run silently; its answers so far are kept
-// in the Run until the next `start`.
+// for it, and MainPage comes back otherwise. The page only shows the run and
+// passes the pupil's answers to it: drawing, scoring and the result are the Run's
+// (student/run.h). Nothing of a run is written, and during the run the student
+// sees no verdict on a single answer. The back button abandons a run silently; its
+// answers so far are kept in the Run until the next `start`.
 class StudentTest : public QWidget {
 public:
     explicit StudentTest(Navigator* root);
@@ -44,7 +45,8 @@ public:
     void show();
 
     // Gives the chosen option (or none) to the run and moves on; after the last
-    // question shows the result box and raises MainPage.
+    // question shows the result box and raises StudentReview or MainPage. Once the
+    // time is up it gives nothing and ends the run as `tick` does.
     void answer();
 
     // Shows the time left of a run with a time limit; once it is up, ends the run
