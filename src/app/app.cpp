@@ -3,6 +3,7 @@
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
 #include "student/student_labs.h"
+#include "student/student_review.h"
 #include "student/student_test.h"
 #include "teacher/lab_questions.h"
 #include "teacher/lab_settings.h"
@@ -41,6 +42,7 @@ App::App(BankSource bank)
     add_page<QuestionEditor>();
     add_page<StudentLabs>();
     add_page<StudentTest>();
+    add_page<StudentReview>();
     add_page<GraphPage>();
     add_page<LabSettings>();
     add_page<QuestionPreview>();

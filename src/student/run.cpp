@@ -1,6 +1,5 @@
 #include "student/run.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 std::size_t AskedQuestion::stored_option(std::size_t shown) const
@@ -10,7 +9,8 @@ std::size_t AskedQuestion::stored_option(std::size_t shown) const
     return shown_order[shown];
 }
 
-Run::Run(const std::vector<Question>& test, const std::vector<std::size_t>& positions)
+Run::Run(const std::vector<Question>& test, const std::vector<std::size_t>& positions, const TestSettings& settings)
+    : settings_(settings)
 {
     if (positions.empty())
         throw std::invalid_argument("a run needs at least one question");
@@ -34,12 +34,20 @@ Run::Run(const std::vector<Question>& test, const std::vector<std::size_t>& posi
     }
 }
 
-Run Run::drawn(const std::vector<Question>& test, DrawEngine& engine)
+Run Run::drawn(const std::vector<Question>& test, const TestSettings& settings, DrawEngine& engine)
 {
     if (test.empty())
         throw std::invalid_argument("a run needs at least one question");
-    return Run(test, draw_positions(test.size(), std::min(MAX_ASKED, test.size()), engine));
+    Run run(test, draw_positions(test.size(), asked_count(test.size(), settings.count), engine), settings);
+    // Without shuffling nothing more is drawn, so a seeded engine gives the same
+    // questions as before tests had settings.
+    if (settings.shuffle)
+        for (AskedQuestion& asked : run.questions)
+            asked.shown_order = draw_positions(asked.shown_order.size(), asked.shown_order.size(), engine);
+    return run;
 }
+
+Run Run::drawn(const std::vector<Question>& test, DrawEngine& engine) { return drawn(test, TestSettings {}, engine); }
 
 const AskedQuestion& Run::current() const
 {
@@ -71,6 +79,15 @@ void Run::abandon()
         state_ = State::Abandoned;
 }
 
+void Run::time_out()
+{
+    if (state_ != State::Running)
+        return;
+    while (state_ == State::Running)
+        answer(std::nullopt);
+    timed_out_ = true;
+}
+
 std::optional<double> Run::share() const
 {
     if (max_score_ == 0)
@@ -83,7 +100,11 @@ std::optional<int> Run::grade() const
     const std::optional<double> p = share();
     if (!p)
         return std::nullopt;
-    return ::grade(*p);
+    return ::grade(*p, settings_.grades);
 }
 
-std::string Run::result_text() const { return ::result_text(score_, max_score_); }
+std::string Run::result_text() const
+{
+    const std::string result = ::result_text(score_, max_score_, settings_.grades);
+    return timed_out_ ? "Время вышло.\n" + result : result;
+}

@@ -22,7 +22,7 @@ struct AskedQuestion {
     // or after it.
     Question question;
     // The stored position of the option shown at each place on screen, one entry
-    // per option. Options are shown in stored order, so it is the identity.
+    // per option: the identity, unless the test's settings shuffle the options.
     std::vector<std::size_t> shown_order;
 
     // Whether the pupil has answered it (an abandoned run stops before some).
@@ -43,14 +43,22 @@ public:
     enum class State { Running, Completed, Abandoned };
 
     // A run that asks the questions at `positions` of `test`, in that order, each
-    // once. Throws std::invalid_argument when `positions` is empty, repeats a
-    // position or names one outside the test.
-    Run(const std::vector<Question>& test, const std::vector<std::size_t>& positions);
+    // once, with its options in stored order; `settings` give the grade bounds, the
+    // time limit and what the pupil sees afterwards. Throws std::invalid_argument
+    // when `positions` is empty, repeats a position or names one outside the test.
+    Run(const std::vector<Question>& test, const std::vector<std::size_t>& positions,
+        const TestSettings& settings = {});
 
-    // A run of `test` as a pupil gets it: min(10, n) of its n questions, every
-    // ordered selection equally likely. Throws std::invalid_argument when the test
-    // has no questions.
+    // A run of `test` as a pupil gets it: asked_count(n, settings.count) of its n
+    // questions, every ordered selection equally likely, and with settings.shuffle
+    // each question's options in an order of their own, every order equally likely.
+    // Throws std::invalid_argument when the test has no questions.
+    static Run drawn(const std::vector<Question>& test, const TestSettings& settings, DrawEngine& engine);
+    // The same with the default settings: up to ten questions, options as stored.
     static Run drawn(const std::vector<Question>& test, DrawEngine& engine);
+
+    // The settings the run was begun with.
+    const TestSettings& settings() const { return settings_; }
 
     // Every question of the run in the order asked, answered or not.
     const std::vector<AskedQuestion>& asked() const { return questions; }
@@ -75,15 +83,22 @@ public:
     // kept. A finished run stays as it is.
     void abandon();
 
+    // Ends a running run whose time is up: every question not yet answered is
+    // answered with no option chosen, exactly as "Ответить" would with nothing
+    // chosen, and the run is Completed. A finished run stays as it is.
+    void time_out();
+    // Whether the run was completed by time_out().
+    bool timed_out() const { return timed_out_; }
+
     // The points earned so far.
     PointSum score() const { return score_; }
     // The sum of the points of the questions drawn (not of the whole test).
     PointSum max_score() const { return max_score_; }
     // The share in percent of `score` in `max_score`; none when `max_score` is 0.
     std::optional<double> share() const;
-    // The grade 2..5 from the share; none without a share.
+    // The grade 2..5 from the share at the settings' bounds; none without a share.
     std::optional<int> grade() const;
-    // The text of the result box (UTF-8).
+    // The text of the result box (UTF-8), after "Время вышло." when the time ran out.
     std::string result_text() const;
 
 private:
@@ -92,4 +107,6 @@ private:
     PointSum score_ = 0;
     PointSum max_score_ = 0;
     State state_ = State::Running;
+    TestSettings settings_;
+    bool timed_out_ = false;
 };

@@ -4,6 +4,13 @@
 #include <stdexcept>
 #include <utility>
 
+std::size_t asked_count(std::size_t n, std::int64_t count)
+{
+    if (count <= TestSettings::ALL_QUESTIONS || static_cast<std::uint64_t>(count) >= n)
+        return n;
+    return static_cast<std::size_t>(count);
+}
+
 std::vector<std::size_t> draw_positions(std::size_t n, std::size_t k, DrawEngine& engine)
 {
     if (k > n)
@@ -36,13 +43,15 @@ double share_percent(PointSum score, PointSum max_score)
     return p == 0.0 ? 0.0 : p;
 }
 
-int grade(double percent)
+int grade(double percent, const GradeBounds& bounds)
 {
-    if (percent < 60)
+    // Each bound is a whole number of at most 100 in a valid bank; compared as a
+    // double, every whole number up to 2^53 is exact, so the comparison is strict.
+    if (percent < static_cast<double>(bounds[0]))
         return 2;
-    if (percent < 75)
+    if (percent < static_cast<double>(bounds[1]))
         return 3;
-    if (percent < 85)
+    if (percent < static_cast<double>(bounds[2]))
         return 4;
     return 5;
 }
@@ -59,10 +68,10 @@ std::string format_percent(double percent)
     return std::string(buffer, end) + "%";
 }
 
-std::string result_text(PointSum score, PointSum max_score)
+std::string result_text(PointSum score, PointSum max_score, const GradeBounds& bounds)
 {
     if (max_score == 0)
         return "Заданные вопросы не дают баллов, поэтому процент и оценка не выставляются.";
     const double p = share_percent(score, max_score);
-    return format_percent(p) + "\nОценка: " + std::to_string(grade(p));
+    return format_percent(p) + "\nОценка: " + std::to_string(grade(p, bounds));
 }

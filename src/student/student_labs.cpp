@@ -53,7 +53,7 @@ void StudentLabs::start()
         if (lab.questions.empty())
             continue;
         if (remaining-- == 0) {
-            root->frame<StudentTest>()->start(lab.questions);
+            root->frame<StudentTest>()->start(lab.questions, lab.settings);
             root->show<StudentTest>();
             return;
         }

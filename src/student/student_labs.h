@@ -10,7 +10,7 @@ class QPushButton;
 
 // The student's choice of a test: the names of the tests that have at least one
 // question, in bank order, and "Начать тест", which hands the selected test's
-// questions to StudentTest and raises it. MainPage calls `refresh` each time the
+// questions and settings to StudentTest and raises it. MainPage calls `refresh` each time the
 // student enters student mode, so the list shows what the bank file holds then.
 // Nothing here writes the bank.
 class StudentLabs : public QWidget {

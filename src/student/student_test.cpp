@@ -2,6 +2,7 @@
 
 #include "storage/picture.h"
 #include "student/log.h"
+#include "student/student_review.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,13 +94,27 @@ StudentTest::StudentTest(Navigator* root)
     : QWidget(root->host())
     , root(root)
     , engine(seeded_from_system())
+    , clock([] { return RunClock::now(); })
 {
     PageColumn page(this);
     QPushButton* back = add_back_button(page, this, root);
     connect(back, &QPushButton::clicked, this, guard(this, [this] {
+        timer->stop();
         if (run_)
             run_->abandon();
     }));
+
+    // Above the scrolled part, so that it stays in view however far the question scrolls.
+    time_left = new QLabel(this);
+    time_left->setObjectName(u"time_left"_s);
+    time_left->setVisible(false);
+    page.add(time_left, 0, 10);
+    timer = new QTimer(this);
+    timer->setObjectName(u"timer"_s);
+    timer->setSingleShot(true);
+    // A coarse timer may wake up to 5% early, which would show a second late.
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, guard(this, [this] { tick(); }));
 
     // Below the back button everything scrolls, so that "Ответить" stays within
     // reach when a long text, a picture and many options are taller than the window.
@@ -159,10 +175,34 @@ QWidget* StudentTest::start_widget() const
     return scroll;
 }
 
-void StudentTest::start(const std::vector<Question>& all)
+void StudentTest::start(const std::vector<Question>& all, const TestSettings& settings)
 {
-    run_ = Run::drawn(all, engine);
+    timer->stop();
+    run_ = Run::drawn(all, settings, engine);
+    const bool limited = settings.minutes > 0;
+    time_left->setVisible(limited);
+    if (limited)
+        deadline = run_deadline(clock(), settings.minutes);
     show();
+    tick();
+}
+
+void StudentTest::tick()
+{
+    if (!run_ || run_->finished() || run_->settings().minutes <= 0)
+        return;
+    const RunClock::duration left = deadline - clock();
+    time_left->setText(QString::fromStdString(time_left_text(left)));
+    if (left <= RunClock::duration::zero()) {
+        run_->time_out();
+        finish();
+        return;
+    }
+    // The last minute in red, so that it is noticed without reading the figures.
+    const QString style = left <= std::chrono::minutes(1) ? u"color: #c62828;"_s : QString();
+    if (time_left->styleSheet() != style)
+        time_left->setStyleSheet(style);
+    timer->start(until_next_second(left));
 }
 
 void StudentTest::show()
@@ -216,6 +256,12 @@ void StudentTest::show()
 
 void StudentTest::answer()
 {
+    // An answer given once the time is up counts for nothing, even when the timer
+    // has not yet had its turn.
+    if (run_.value().settings().minutes > 0 && clock() >= deadline) {
+        tick();
+        return;
+    }
     const int shown = var->checkedId();
     run_.value().answer(shown < 0 ? std::nullopt : std::optional<std::size_t>(shown));
     if (run_->finished())
@@ -226,6 +272,12 @@ void StudentTest::answer()
 
 void StudentTest::finish()
 {
+    timer->stop();
     dialogs().information(this, u"Результат"_s, QString::fromStdString(run_->result_text()));
-    root->show_home();
+    if (run_->settings().review == TestSettings::Review::Grade) {
+        root->show_home();
+        return;
+    }
+    root->frame<StudentReview>()->open(*run_);
+    root->show<StudentReview>();
 }

@@ -4,6 +4,7 @@
 #include "graphs/graph_page.h"
 #include "storage/bank.h"
 #include "student/student_labs.h"
+#include "student/student_review.h"
 #include "student/student_test.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
@@ -44,12 +45,12 @@ private slots:
 
     void cleanup() { close(); }
 
-    void window_has_title_size_and_eight_pages()
+    void window_has_title_size_and_nine_pages()
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 10u);
-        // Built first and covered by seven pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->frames.size(), 11u);
+        // Built first and covered by the ten other pages, the mode-choice page is on top all the same.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
 
@@ -126,6 +127,7 @@ private slots:
                                         << std::type_index(typeid(LabQuestions));
         QTest::newRow("StudentLabs") << std::type_index(typeid(StudentLabs)) << main;
         QTest::newRow("StudentTest") << std::type_index(typeid(StudentTest)) << main;
+        QTest::newRow("StudentReview") << std::type_index(typeid(StudentReview)) << main;
         QTest::newRow("GraphPage") << std::type_index(typeid(GraphPage)) << main;
         QTest::newRow("LabSettings") << std::type_index(typeid(LabSettings)) << std::type_index(typeid(TeacherPanel));
         QTest::newRow("QuestionPreview") << std::type_index(typeid(QuestionPreview))

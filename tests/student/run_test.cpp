@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -305,6 +306,142 @@ TEST(RunAbandon, ACompletedRunStaysCompleted)
     run.answer(std::nullopt);
     run.abandon();
     EXPECT_EQ(run.state(), ::Run::State::Completed);
+}
+
+TEST(RunSettings, CountDecidesHowManyAreAsked)
+{
+    DrawEngine engine(7);
+    const std::vector<Question> test = numbered(25);
+    for (const auto& [count, asked] : std::vector<std::pair<std::int64_t, std::size_t>> {
+             { 5, 5 }, { 1, 1 }, { 25, 25 }, { 40, 25 }, { TestSettings::ALL_QUESTIONS, 25 } }) {
+        TestSettings settings;
+        settings.count = count;
+        const std::vector<std::size_t> positions = positions_of(::Run::drawn(test, settings, engine));
+        EXPECT_EQ(positions.size(), asked) << count;
+        EXPECT_EQ(std::set<std::size_t>(positions.begin(), positions.end()).size(), asked) << count;
+    }
+}
+
+// The defaults draw exactly what a run drew before tests had settings: the same
+// seed gives the same questions, options as stored.
+TEST(RunSettings, DefaultsDrawAsBefore)
+{
+    const std::vector<Question> test = numbered(25);
+    DrawEngine before(8);
+    DrawEngine after(8);
+    const ::Run expected(test, draw_positions(25, 10, before));
+    const ::Run drawn = ::Run::drawn(test, TestSettings {}, after);
+    EXPECT_EQ(positions_of(drawn), positions_of(expected));
+    for (const AskedQuestion& asked : drawn.asked())
+        EXPECT_EQ(asked.shown_order, (std::vector<std::size_t> { 0, 1 }));
+    EXPECT_EQ(drawn.settings(), TestSettings {});
+}
+
+// Shuffled options: every order of three comes up about equally often, and the
+// place the pupil picks on screen is scored by the stored position it shows.
+TEST(RunSettings, ShuffledOptionsAreScoredByTheirStoredPosition)
+{
+    DrawEngine engine(9);
+    const std::vector<Question> test { make_question("a?", { "x", "y", "z" }, 1, 2) };
+    TestSettings settings;
+    settings.shuffle = true;
+    std::map<std::vector<std::size_t>, int> seen;
+    const int runs = 6000;
+    for (int run = 0; run < runs; ++run) {
+        ::Run right = ::Run::drawn(test, settings, engine);
+        const std::vector<std::size_t> order = right.current().shown_order;
+        ++seen[order];
+        const std::size_t place = std::size_t(std::find(order.begin(), order.end(), 1u) - order.begin());
+        ASSERT_LT(place, 3u);
+        ::Run wrong = right;
+        right.answer(place);
+        EXPECT_EQ(right.asked()[0].chosen, std::optional<std::size_t>(1));
+        EXPECT_EQ(right.score(), 2);
+        wrong.answer((place + 1) % 3);
+        EXPECT_EQ(wrong.asked()[0].chosen, std::optional<std::size_t>(order[(place + 1) % 3]));
+        EXPECT_EQ(wrong.score(), 0);
+    }
+    ASSERT_EQ(seen.size(), 6u);
+    for (const auto& [order, count] : seen)
+        EXPECT_NEAR(count, runs / 6, 150) << order[0] << order[1] << order[2];
+}
+
+TEST(RunSettings, ShuffleGivesEachQuestionItsOwnOrder)
+{
+    DrawEngine engine(10);
+    std::vector<Question> test;
+    for (int j = 0; j < 10; ++j)
+        test.push_back(make_question("q" + std::to_string(j), { "a", "b", "c", "d" }, 0, 1));
+    test.push_back(make_question("none?", {}, -1, 1));
+    TestSettings settings;
+    settings.shuffle = true;
+    settings.count = TestSettings::ALL_QUESTIONS;
+    const ::Run run = ::Run::drawn(test, settings, engine);
+    std::set<std::vector<std::size_t>> orders;
+    for (const AskedQuestion& asked : run.asked()) {
+        std::vector<std::size_t> sorted = asked.shown_order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, all_positions(asked.question.answers.size())) << asked.question.question;
+        if (!asked.shown_order.empty())
+            orders.insert(asked.shown_order);
+    }
+    EXPECT_GT(orders.size(), 1u);
+}
+
+TEST(RunSettings, GradeAtTheTestsBounds)
+{
+    // 7 of 10 points: questions worth 1 and 2 wrong, 3 and 4 right.
+    for (const auto& [bounds, text] : std::vector<std::pair<GradeBounds, std::string>> {
+             { { 60, 75, 85 }, "70.0%\nОценка: 3" }, { { 50, 70, 90 }, "70.0%\nОценка: 4" },
+             { { 50, 71, 90 }, "70.0%\nОценка: 3" }, { { 10, 20, 70 }, "70.0%\nОценка: 5" } }) {
+        TestSettings settings;
+        settings.grades = bounds;
+        ::Run run(numbered(4), all_positions(4), settings);
+        for (const std::size_t choice : { 1u, 1u, 0u, 0u })
+            run.answer(choice);
+        EXPECT_EQ(run.result_text(), text) << bounds[0] << "/" << bounds[1] << "/" << bounds[2];
+        EXPECT_EQ(run.grade(), std::optional<int>(text.back() - '0'));
+    }
+}
+
+// Time out: what is left is answered with nothing chosen, which earns exactly
+// where "correct" is -1, and the result says the time ran out.
+TEST(RunTimeOut, AnswersTheRestWithNothingChosen)
+{
+    const std::vector<Question> test { make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 0, 2),
+        make_question("c?", { "x", "y" }, -1, 3), make_question("d?", { "x", "y" }, 1, 4) };
+    ::Run run(test, all_positions(4));
+    run.answer(0); // right: 1 point
+    run.time_out();
+
+    EXPECT_EQ(run.state(), ::Run::State::Completed);
+    EXPECT_TRUE(run.timed_out());
+    EXPECT_EQ(run.current_index(), 4u);
+    EXPECT_EQ(run.asked()[0].chosen, std::optional<std::size_t>(0));
+    for (const std::size_t j : { 1u, 2u, 3u }) {
+        EXPECT_TRUE(run.asked()[j].answered) << j;
+        EXPECT_EQ(run.asked()[j].chosen, std::nullopt) << j;
+    }
+    EXPECT_EQ(run.asked()[2].earned, 3);
+    EXPECT_EQ(run.score(), 4);
+    EXPECT_EQ(run.result_text(), "Время вышло.\n40.0%\nОценка: 2");
+    EXPECT_THROW(run.answer(0), std::logic_error);
+}
+
+TEST(RunTimeOut, AFinishedRunStaysAsItIs)
+{
+    ::Run completed(numbered(1), { 0 });
+    completed.answer(0);
+    completed.time_out();
+    EXPECT_FALSE(completed.timed_out());
+    EXPECT_EQ(completed.result_text(), "100.0%\nОценка: 5");
+
+    ::Run abandoned(numbered(2), { 0, 1 });
+    abandoned.abandon();
+    abandoned.time_out();
+    EXPECT_EQ(abandoned.state(), ::Run::State::Abandoned);
+    EXPECT_FALSE(abandoned.timed_out());
+    EXPECT_FALSE(abandoned.asked()[0].answered);
 }
 
 } // namespace

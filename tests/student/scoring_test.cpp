@@ -87,6 +87,69 @@ TEST(FormatPercent, SignAndSize)
     EXPECT_EQ(format_percent(1e21), "1000000000000000000000.0%");
 }
 
+// A test's own grade bounds, by the same strict less-than: each bound is the first
+// share of its grade.
+struct BoundsCase {
+    GradeBounds bounds;
+    double percent;
+    int grade;
+};
+
+TEST(Grade, AtTheTestsOwnBounds)
+{
+    const BoundsCase cases[] = {
+        { { 50, 70, 90 }, 49.99999999999999, 2 },
+        { { 50, 70, 90 }, 50.0, 3 },
+        { { 50, 70, 90 }, 69.99999999999999, 3 },
+        { { 50, 70, 90 }, 70.0, 4 },
+        { { 50, 70, 90 }, 89.99999999999999, 4 },
+        { { 50, 70, 90 }, 90.0, 5 },
+        // a 3 for anything not negative, a 5 only for everything
+        { { 0, 1, 100 }, -0.1, 2 },
+        { { 0, 1, 100 }, 0.0, 3 },
+        { { 0, 1, 100 }, 99.99999999999999, 4 },
+        { { 0, 1, 100 }, 100.0, 5 },
+        { { 0, 1, 100 }, 166.7, 5 },
+        // the defaults are today's bounds
+        { DEFAULT_GRADE_BOUNDS, 59.99999999999999, 2 },
+        { DEFAULT_GRADE_BOUNDS, 85.0, 5 },
+    };
+    for (const BoundsCase& c : cases)
+        EXPECT_EQ(grade(c.percent, c.bounds), c.grade)
+            << c.bounds[0] << "/" << c.bounds[1] << "/" << c.bounds[2] << " at " << c.percent;
+    EXPECT_EQ(DEFAULT_GRADE_BOUNDS, TestSettings {}.grades);
+}
+
+TEST(ResultText, GradeAtTheTestsOwnBounds)
+{
+    EXPECT_EQ(result_text(7, 10, { 50, 70, 90 }), "70.0%\nОценка: 4");
+    // Graded before rounding at any bounds: 84.96 is below a bound of 85.
+    EXPECT_EQ(result_text(96, 113, { 50, 70, 85 }), "85.0%\nОценка: 4");
+    EXPECT_EQ(result_text(0, 0, { 50, 70, 90 }),
+        "Заданные вопросы не дают баллов, поэтому процент и оценка не выставляются.");
+}
+
+TEST(AskedCount, TheSettingWithinTheTest)
+{
+    struct Case {
+        std::size_t n;
+        std::int64_t count;
+        std::size_t asked;
+    };
+    const Case cases[] = {
+        { 25, 10, 10 },
+        { 3, 10, 3 }, // a smaller test is asked whole, as before settings
+        { 25, 5, 5 },
+        { 5, 5, 5 },
+        { 1, 1, 1 },
+        { 25, TestSettings::ALL_QUESTIONS, 25 },
+        { 25, -3, 25 }, // refused by the bank file; never a run of nothing
+        { 25, MAX64, 25 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(asked_count(c.n, c.count), c.asked) << c.n << " " << c.count;
+}
+
 TEST(IsCorrect, PlainEqualityOfWholeNumbers)
 {
     Question question;
