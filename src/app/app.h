@@ -15,9 +15,8 @@ class QStackedWidget;
 // page once (MainPage, TeacherLogin, TeacherPanel, LabQuestions, QuestionEditor,
 // StudentLabs, StudentTest, StudentReview, GraphPage, then the test settings
 // LabSettings and the question preview QuestionPreview), keeps them in `frames`
-// and raises one at a
-// time with `show`. A page that must prepare another before raising it looks the
-// target up with `frame<Page>()` and calls it directly.
+// and raises one at a time with `show`. A page that must prepare another before
+// raising it looks the target up with `frame<Page>()` and calls it directly.
 class App : public QMainWindow, public Navigator {
 public:
     // Where the pages find the bank: by default the file the settings name,
