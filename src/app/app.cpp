@@ -2,6 +2,7 @@
 
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
+#include "journal/results_page.h"
 #include "student/student_labs.h"
 #include "student/student_test.h"
 #include "teacher/lab_questions.h"
@@ -11,6 +12,7 @@
 #include "ui/fonts.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStackedWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +42,11 @@ App::App(BankSource bank)
     add_page<StudentLabs>();
     add_page<StudentTest>();
     add_page<GraphPage>();
+    add_page<ResultsPage>();
+    // The teacher's list of tests and the results page do not know each other:
+    // the window joins them both ways.
+    frame<ResultsPage>()->set_back_target(typeid(TeacherPanel));
+    connect(frame<TeacherPanel>()->results_button, &QPushButton::clicked, this, [this] { show<ResultsPage>(); });
     show<MainPage>();
 }
 

@@ -13,7 +13,7 @@ class QStackedWidget;
 
 // The one main window. It sets the fonts, the title and the size, builds every
 // page once (MainPage, TeacherLogin, TeacherPanel, LabQuestions, QuestionEditor,
-// StudentLabs, StudentTest, GraphPage), keeps them in `frames` and raises one at a
+// StudentLabs, StudentTest, GraphPage, ResultsPage), keeps them in `frames` and raises one at a
 // time with `show`. A page that must prepare another before raising it looks the
 // target up with `frame<Page>()` and calls it directly.
 class App : public QMainWindow, public Navigator {
@@ -36,7 +36,7 @@ public:
     // The page on top.
     QWidget* current_page() const;
 
-    // Page kind to the one page of that kind; eight entries after construction.
+    // Page kind to the one page of that kind; nine entries after construction.
     std::unordered_map<std::type_index, QWidget*> frames;
 
     // The heading font of the mode-choice page.

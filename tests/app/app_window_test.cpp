@@ -42,12 +42,12 @@ private slots:
 
     void cleanup() { close(); }
 
-    void window_has_title_size_and_eight_pages()
+    void window_has_title_size_and_nine_pages()
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 8u);
-        // Built first and covered by seven pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->frames.size(), 9u);
+        // Built first and covered by eight pages, the mode-choice page is on top all the same.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
 
