@@ -78,6 +78,9 @@ QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList
     table->setWordWrap(true);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Wrapped texts take as many lines as their column's width needs, once it has one.
+    QObject::connect(
+        table->horizontalHeader(), &QHeaderView::sectionResized, table, [table] { table->resizeRowsToContents(); });
     return table;
 }
 
@@ -192,13 +195,18 @@ ResultsPage::ResultsPage(Navigator* root)
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table->horizontalHeader()->setStretchLastSection(true);
     list_layout->addWidget(table, 1);
-    // Fixed widths from the font: measuring the rows would read them all.
-    const int widths[] = { 17, 28, 7, 24, 10, 9, 7, 13, 10 };
+    // Widths from the font, not from the rows (measuring them would read them
+    // all); the names share what is left of the window.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const int widths[] = { 16, 0, 6, 0, 8, 8, 7, 12, 10 };
     for (int index = 0; index < ResultsModel::COLUMNS; ++index)
-        table->setColumnWidth(index, chars_width(table, widths[index]));
+        if (widths[index] == 0)
+            header->setSectionResizeMode(index, QHeaderView::Stretch);
+        else
+            table->setColumnWidth(index, chars_width(table, widths[index]));
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
 
     status = make_label(list_view, u"status"_s);
     spool_label = make_label(list_view, u"spool"_s);
@@ -240,6 +248,7 @@ ResultsPage::ResultsPage(Navigator* root)
         { u"Вопрос"_s, u"Задан"_s, u"Верно"_s, u"Различающая\nспособность"_s, u"Выбранные неверные варианты"_s,
             u"Замечания"_s });
     analysis_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    analysis_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     analysis_layout->addWidget(analysis_table, 1);
     views->addWidget(analysis_view);
     views->setCurrentWidget(list_view);
@@ -353,16 +362,23 @@ void ResultsPage::fill_choices()
 {
     const auto refill = [](QComboBox* box, const QString& all, const QStringList& names) {
         const QString chosen = box->currentIndex() > 0 ? box->currentText() : QString();
+        // Unchanged choices stay as they are, so that a list the teacher has
+        // open is not closed under the mouse by the next refresh.
+        QStringList shown;
+        for (int index = 1; index < box->count(); ++index)
+            shown << box->itemText(index);
+        QStringList wanted = names;
+        if (!chosen.isEmpty() && !names.contains(chosen))
+            wanted << chosen;
+        if (box->count() > 0 && shown == wanted)
+            return;
         const QSignalBlocker quiet(box);
         box->clear();
         box->addItem(all);
-        box->addItems(names);
         // A chosen test or class stays chosen even when its last attempt is gone.
-        if (!chosen.isEmpty()) {
-            if (box->findText(chosen, Qt::MatchExactly) < 0)
-                box->addItem(chosen);
-            box->setCurrentIndex(box->findText(chosen, Qt::MatchExactly));
-        }
+        box->addItems(wanted);
+        if (!chosen.isEmpty())
+            box->setCurrentIndex(1 + static_cast<int>(wanted.indexOf(chosen)));
     };
     refill(test_box, u"Все тесты"_s, db_ ? db_->tests() : QStringList());
     refill(class_box, u"Все классы"_s, db_ ? db_->classes() : QStringList());
