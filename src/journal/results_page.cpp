@@ -209,9 +209,13 @@ ResultsPage::ResultsPage(Navigator* root)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
 
     status = make_label(list_view, u"status"_s);
+    notice = make_label(list_view, u"notice"_s);
     spool_label = make_label(list_view, u"spool"_s);
     spool_label->hide();
-    list_layout->addWidget(status);
+    auto* status_row = new QHBoxLayout;
+    status_row->addWidget(status);
+    status_row->addWidget(notice, 1);
+    list_layout->addLayout(status_row);
     list_layout->addWidget(spool_label);
 
     auto* open_button = make_button(list_view, u"Открыть"_s, u"open_attempt"_s);
@@ -526,7 +530,7 @@ void ResultsPage::export_rows()
         write_file_atomically(path.toStdString(), attempts_csv(attempts).toStdString());
     else
         write_xlsx(path, attempts, analyse_items(attempts));
-    status->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(path).fileName()).arg(attempts.size()));
+    notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(path).fileName()).arg(attempts.size()));
 }
 
 void ResultsPage::delete_selected()

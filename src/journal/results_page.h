@@ -71,7 +71,8 @@ public:
     QDateEdit* to_date;
     QLineEdit* name_field;
     QPushButton* analysis_button;
-    QLabel* status; // how many attempts are shown; what was exported
+    QLabel* status; // how many attempts pass the filter
+    QLabel* notice; // what was exported last
     QLabel* problem; // why the journal cannot be read, else hidden
     QLabel* spool_label;
 

@@ -417,7 +417,7 @@ private slots:
         QVERIFY(text.contains(u"Иванов Пётр;7А;Физика"_s));
         QVERIFY(text.contains(u"66,7"_s));
         QVERIFY(!text.contains(u"Петрова"_s));
-        QVERIFY(page->status->text().contains(u"итоги.csv"_s));
+        QVERIFY(page->notice->text().contains(u"итоги.csv"_s));
 
         // A cancelled choice writes nothing.
         answers->answer_save(std::nullopt);
