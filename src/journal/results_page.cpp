@@ -200,7 +200,9 @@ ResultsPage::ResultsPage(Navigator* root)
     // all); the names share what is left of the window.
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    const int widths[] = { 16, 0, 6, 0, 8, 8, 7, 12, 10 };
+    // Bold headings over a selected row would no longer fit their columns.
+    header->setHighlightSections(false);
+    const int widths[] = { 15, 0, 5, 0, 7, 8, 7, 13, 10 };
     for (int index = 0; index < ResultsModel::COLUMNS; ++index)
         if (widths[index] == 0)
             header->setSectionResizeMode(index, QHeaderView::Stretch);
@@ -213,6 +215,7 @@ ResultsPage::ResultsPage(Navigator* root)
     spool_label = make_label(list_view, u"spool"_s);
     spool_label->hide();
     auto* status_row = new QHBoxLayout;
+    status_row->setSpacing(chars_width(status, 3));
     status_row->addWidget(status);
     status_row->addWidget(notice, 1);
     list_layout->addLayout(status_row);
