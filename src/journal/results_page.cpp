@@ -144,11 +144,11 @@ ResultsPage::ResultsPage(Navigator* root)
     auto* list_layout = new QVBoxLayout(list_view);
 
     test_box = new QComboBox(list_view);
-    test_box->setObjectName(u"test_filter"_s);
+    test_box->setObjectName(u"test_box"_s);
     test_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     test_box->setMinimumContentsLength(14);
     class_box = new QComboBox(list_view);
-    class_box->setObjectName(u"class_filter"_s);
+    class_box->setObjectName(u"class_box"_s);
     class_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     class_box->setMinimumContentsLength(6);
     auto date_field = [this](const QString& text, const QString& name, QCheckBox*& check, QDateEdit*& date) {
@@ -165,7 +165,7 @@ ResultsPage::ResultsPage(Navigator* root)
     date_field(u"с"_s, u"from"_s, from_check, from_date);
     date_field(u"по"_s, u"to"_s, to_check, to_date);
     name_field = new QLineEdit(list_view);
-    name_field->setObjectName(u"name_filter"_s);
+    name_field->setObjectName(u"name_field"_s);
     name_field->setPlaceholderText(u"Поиск по имени"_s);
     name_field->setClearButtonEnabled(true);
     set_width_chars(name_field, 20);
@@ -187,7 +187,7 @@ ResultsPage::ResultsPage(Navigator* root)
     list_layout->addWidget(problem);
 
     table = new QTableView(list_view);
-    table->setObjectName(u"attempts"_s);
+    table->setObjectName(u"table"_s);
     table->setModel(model);
     table->setSortingEnabled(true);
     table->horizontalHeader()->setSortIndicator(ResultsModel::Finished, Qt::DescendingOrder);
@@ -212,7 +212,7 @@ ResultsPage::ResultsPage(Navigator* root)
 
     status = make_label(list_view, u"status"_s);
     notice = make_label(list_view, u"notice"_s);
-    spool_label = make_label(list_view, u"spool"_s);
+    spool_label = make_label(list_view, u"spool_label"_s);
     spool_label->hide();
     auto* status_row = new QHBoxLayout;
     status_row->setSpacing(chars_width(status, 3));
@@ -222,7 +222,7 @@ ResultsPage::ResultsPage(Navigator* root)
     list_layout->addWidget(spool_label);
 
     auto* open_button = make_button(list_view, u"Открыть"_s, u"open_attempt"_s);
-    analysis_button = make_button(list_view, u"Анализ вопросов"_s, u"analysis"_s);
+    analysis_button = make_button(list_view, u"Анализ вопросов"_s, u"analysis_button"_s);
     analysis_button->setToolTip(u"Выберите один тест в фильтре"_s);
     analysis_button->setEnabled(false);
     auto* export_button = make_button(list_view, u"Экспорт"_s, u"export"_s);
@@ -240,8 +240,8 @@ ResultsPage::ResultsPage(Navigator* root)
     auto* attempt_layout = new QVBoxLayout(attempt_view);
     attempt_heading = make_label(attempt_view, u"attempt_heading"_s);
     attempt_layout->addWidget(attempt_heading);
-    answers_table = make_table(
-        attempt_view, u"answers"_s, { u"№"_s, u"Вопрос"_s, u"Ответ ученика"_s, u"Правильный ответ"_s, u"Итог"_s });
+    answers_table = make_table(attempt_view, u"answers_table"_s,
+        { u"№"_s, u"Вопрос"_s, u"Ответ ученика"_s, u"Правильный ответ"_s, u"Итог"_s });
     answers_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attempt_layout->addWidget(answers_table, 1);
     views->addWidget(attempt_view);
@@ -251,7 +251,7 @@ ResultsPage::ResultsPage(Navigator* root)
     auto* analysis_layout = new QVBoxLayout(analysis_view);
     analysis_heading = make_label(analysis_view, u"analysis_heading"_s);
     analysis_layout->addWidget(analysis_heading);
-    analysis_table = make_table(analysis_view, u"items"_s,
+    analysis_table = make_table(analysis_view, u"analysis_table"_s,
         { u"Вопрос"_s, u"Задан"_s, u"Верно"_s, u"Различающая\nспособность"_s, u"Выбранные неверные варианты"_s,
             u"Замечания"_s });
     analysis_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -40,7 +40,7 @@ TeacherPanel::TeacherPanel(Navigator* root)
         button(u"Открыть"_s, u"open_lab"_s, &TeacherPanel::open_lab) });
     // The results page is not one of the teacher's pages: the window raises it.
     results_button = new QPushButton(u"Результаты"_s, this);
-    results_button->setObjectName(u"results"_s);
+    results_button->setObjectName(u"results_button"_s);
     fit_to_text(results_button);
     row->insertWidget(row->count() - 1, results_button);
     column.finish();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -110,7 +111,7 @@ private:
     void enter()
     {
         app->show<TeacherPanel>();
-        click(app->frame<TeacherPanel>(), u"results"_s);
+        click(app->frame<TeacherPanel>(), u"results_button"_s);
         QCOMPARE(app->current_page(), page);
     }
 
@@ -315,6 +316,32 @@ private slots:
         QTRY_COMPARE(pupils().front(), u"Орлова Вера"_s);
     }
 
+    // Rows come a page at a time as the table scrolls; a refresh keeps every
+    // row read so far and the scrolled position.
+    void scrolling_reads_further_rows_and_a_refresh_keeps_them()
+    {
+        std::vector<Attempt> many;
+        for (int index = 0; index < 2 * ResultsModel::PAGE + 50; ++index)
+            many.push_back(attempt(u"Ученик %1"_s.arg(index), u"9А"_s, u"Химия"_s, 5, "1"));
+        {
+            JournalDb db(journal());
+            QCOMPARE(db.write_all(many), int(many.size()));
+        }
+        enter();
+        QCOMPARE(page->model->rowCount(), ResultsModel::PAGE);
+        QCOMPARE(page->status->text(), u"Попыток: %1"_s.arg(many.size() + 5));
+        for (int step = 0; step < 3; ++step) {
+            page->table->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
+        const int scrolled = page->table->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        click(page, u"refresh"_s);
+        QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
+        QCOMPARE(page->table->verticalScrollBar()->value(), scrolled);
+    }
+
     void an_attempt_shows_each_answer_right_or_wrong()
     {
         enter();
@@ -360,7 +387,7 @@ private slots:
     {
         enter();
         choose(page->test_box, u"Физика"_s);
-        click(page, u"analysis"_s);
+        click(page, u"analysis_button"_s);
         QCOMPARE(page->views->currentWidget(), page->analysis_view);
         QTableWidget* table = page->analysis_table;
         QCOMPARE(table->rowCount(), 6);
