@@ -1,9 +1,11 @@
 // The results journal on SQLite with 100 000 attempts of 10 questions (10 tests
 // of 10 000 attempts each): the results page's first rows, a change of filter,
-// the item analysis of one test, and writing one attempt (synced).
+// the item analysis of one test, and writing one attempt (synced); the first
+// rows and a filter change also through the page's model.
 //   build/test/bench/bench_journal
 #include "journal/item_analysis.h"
 #include "journal/journal_db.h"
+#include "journal/results_model.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -137,6 +139,44 @@ void BM_ItemAnalysis(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ItemAnalysis)->Unit(benchmark::kMillisecond);
+
+// The results page's model opens: its first page of rows, newest first, and
+// the count of them all, as the table shows them.
+void BM_PageModelFirstRows(benchmark::State& state)
+{
+    JournalDb& db = *journal().db;
+    for (auto _ : state) {
+        ResultsModel model;
+        model.set_database(&db);
+        model.reload();
+        benchmark::DoNotOptimize(model.index(0, ResultsModel::Pupil).data());
+        state.counters["rows"] = model.rowCount();
+    }
+}
+BENCHMARK(BM_PageModelFirstRows)->Unit(benchmark::kMillisecond);
+
+// The teacher changes the page's filter: a class and part of a name, then a
+// test and a week, sorted by share; the model reads its first page again.
+void BM_PageModelFilterChange(benchmark::State& state)
+{
+    JournalDb& db = *journal().db;
+    ResultsModel model;
+    model.set_database(&db);
+    model.set_order({ AttemptColumn::Share, true });
+    AttemptFilter by_name;
+    by_name.class_name = u"7Б"_s;
+    by_name.name = u"петров"_s;
+    AttemptFilter by_test;
+    by_test.test = u"Тест 3"_s;
+    by_test.from = QDateTime(QDate(2026, 10, 1), QTime(0, 0), Qt::UTC);
+    by_test.to = by_test.from.addDays(7);
+    bool flip = false;
+    for (auto _ : state) {
+        model.set_filter((flip = !flip) ? by_name : by_test);
+        benchmark::DoNotOptimize(model.index(0, ResultsModel::Pupil).data());
+    }
+}
+BENCHMARK(BM_PageModelFilterChange)->Unit(benchmark::kMillisecond);
 
 // A pupil finishes: one attempt in its own transaction, synced to disk.
 void BM_WriteOneAttempt(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
+#include "journal/results_page.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -14,6 +15,7 @@
 #include "ui/fonts.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStackedWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +48,11 @@ App::App(BankSource bank)
     add_page<GraphPage>();
     add_page<LabSettings>();
     add_page<QuestionPreview>();
+    add_page<ResultsPage>();
+    // The teacher's list of tests and the results page do not know each other:
+    // the window joins them both ways.
+    frame<ResultsPage>()->set_back_target(typeid(TeacherPanel));
+    connect(frame<TeacherPanel>()->results_button, &QPushButton::clicked, this, [this] { show<ResultsPage>(); });
     show<MainPage>();
 }
 

@@ -37,6 +37,8 @@ struct AttemptFilter {
     QDateTime from; // invalid: no lower bound; else finished at or after
     QDateTime to; // invalid: no upper bound; else finished before
     QString name; // part of the pupil's name, any letter case; empty: everybody
+
+    bool operator==(const AttemptFilter&) const = default;
 };
 
 enum class AttemptColumn { Finished, Pupil, Class, Test, Score, Share, Grade, Duration, Completed };

@@ -39,8 +39,13 @@ TeacherPanel::TeacherPanel(Navigator* root)
     column.add_row({ button(u"Добавить тест"_s, u"add_lab"_s, &TeacherPanel::add_lab),
         button(u"Удалить тест"_s, u"delete_lab"_s, &TeacherPanel::delete_lab),
         button(u"Открыть"_s, u"open_lab"_s, &TeacherPanel::open_lab) });
-    column.add_row({ button(u"Настройки"_s, u"open_settings"_s, &TeacherPanel::open_settings),
+    QHBoxLayout* row = column.add_row({ button(u"Настройки"_s, u"open_settings"_s, &TeacherPanel::open_settings),
         button(u"Дублировать"_s, u"duplicate_lab"_s, &TeacherPanel::duplicate_lab) });
+    // The results page is not one of the teacher's pages: the window raises it.
+    results_button = new QPushButton(u"Результаты"_s, this);
+    results_button->setObjectName(u"results_button"_s);
+    fit_to_text(results_button);
+    row->insertWidget(row->count() - 1, results_button);
     column.finish();
 }
 

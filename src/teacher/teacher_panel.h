@@ -9,6 +9,7 @@
 
 class Navigator;
 class QListWidget;
+class QPushButton;
 
 // The teacher's list of tests, by name, in bank order. It holds the bank as it
 // last saw it (`labs`); LabQuestions shows one record of that list (shared, so
@@ -50,6 +51,9 @@ public:
 
     Navigator* root;
     QListWidget* listbox;
+    // «Результаты»: the window connects it to the results page, which this
+    // library does not know.
+    QPushButton* results_button;
     std::vector<std::shared_ptr<Lab>> labs;
 
 private:

@@ -1,0 +1,201 @@
+#include "journal/results_model.h"
+
+#include "journal/export.h"
+#include "storage/error.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+AttemptColumn column_order(int column)
+{
+    switch (column) {
+    case ResultsModel::Pupil:
+        return AttemptColumn::Pupil;
+    case ResultsModel::Class:
+        return AttemptColumn::Class;
+    case ResultsModel::Test:
+        return AttemptColumn::Test;
+    case ResultsModel::Points:
+        return AttemptColumn::Score;
+    case ResultsModel::Share:
+        return AttemptColumn::Share;
+    case ResultsModel::Grade:
+        return AttemptColumn::Grade;
+    case ResultsModel::Duration:
+        return AttemptColumn::Duration;
+    case ResultsModel::Result:
+        return AttemptColumn::Completed;
+    default:
+        return AttemptColumn::Finished;
+    }
+}
+
+} // namespace
+
+QString finished_text(const Attempt& attempt) { return attempt.finished.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s); }
+
+QString points_cell(const Attempt& attempt)
+{
+    return points_text(attempt.score) + u" / "_s + points_text(attempt.max_score);
+}
+
+QString share_cell(const Attempt& attempt)
+{
+    return attempt.share ? decimal_comma(*attempt.share, 1) + u" %"_s : u"—"_s;
+}
+
+QString duration_text(qint64 msecs)
+{
+    const qint64 seconds = std::max<qint64>(0, msecs) / 1000;
+    if (seconds < 60)
+        return u"%1 с"_s.arg(seconds);
+    if (seconds < 3600)
+        return u"%1 мин %2 с"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+    return u"%1 ч %2 мин"_s.arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar(u'0'));
+}
+
+ResultsModel::ResultsModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void ResultsModel::set_filter(const AttemptFilter& filter)
+{
+    filter_ = filter;
+    read(PAGE);
+}
+
+void ResultsModel::set_order(AttemptOrder order)
+{
+    order_ = order;
+    read(PAGE);
+}
+
+void ResultsModel::reload() { read(std::max(PAGE, static_cast<int>(rows_.size()))); }
+
+void ResultsModel::read(int limit)
+{
+    beginResetModel();
+    rows_.clear();
+    total_ = 0;
+    try {
+        if (db_ != nullptr) {
+            rows_ = db_->attempts(filter_, order_, limit);
+            // Fewer rows than asked for are all there are: no need to count them.
+            total_
+                = static_cast<qint64>(rows_.size()) < limit ? static_cast<qint64>(rows_.size()) : db_->count(filter_);
+        }
+    } catch (...) {
+        rows_.clear();
+        total_ = 0;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+int ResultsModel::row_of(const QString& id) const
+{
+    const auto found = std::ranges::find(rows_, id, &Attempt::id);
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : COLUMNS; }
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Attempt& row = attempt(index.row());
+    if (role == Qt::TextAlignmentRole) {
+        switch (index.column()) {
+        case Points:
+        case Share:
+        case Grade:
+        case Duration:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    switch (index.column()) {
+    case Finished:
+        return finished_text(row);
+    case Pupil:
+        return row.pupil;
+    case Class:
+        return row.class_name;
+    case Test:
+        return row.test;
+    case Points:
+        return points_cell(row);
+    case Share:
+        return share_cell(row);
+    case Grade:
+        return row.grade ? QString::number(*row.grade) : u"—"_s;
+    case Duration:
+        return duration_text(row.duration_ms());
+    case Result:
+        return row.completed ? u"завершена"_s : u"прервана"_s;
+    default:
+        return {};
+    }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList HEADINGS { u"Дата и время"_s, u"Ученик"_s, u"Класс"_s, u"Тест"_s, u"Баллы"_s, u"Доля"_s,
+        u"Оценка"_s, u"Длительность"_s, u"Итог"_s };
+    return HEADINGS.value(section);
+}
+
+bool ResultsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
+}
+
+void ResultsModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int offset = static_cast<int>(rows_.size());
+    std::vector<Attempt> more;
+    try {
+        more = db_->attempts(filter_, order_, PAGE, offset);
+    } catch (const AppError& error) {
+        // No more rows until the next reload, or the view would ask again at once.
+        total_ = offset;
+        if (on_error)
+            on_error(error.user_text());
+        return;
+    }
+    if (more.empty()) {
+        total_ = offset;
+        return;
+    }
+    beginInsertRows({}, offset, offset + static_cast<int>(more.size()) - 1);
+    std::ranges::move(more, std::back_inserter(rows_));
+    endInsertRows();
+}
+
+void ResultsModel::sort(int column, Qt::SortOrder order)
+{
+    try {
+        set_order({ column_order(column), order == Qt::DescendingOrder });
+    } catch (const AppError& error) {
+        if (on_error)
+            on_error(error.user_text());
+    }
+}
