@@ -75,10 +75,10 @@ PointTableView::PointTableView(QWidget* parent)
     columns->setHighlightSections(false);
     QHeaderView* numbers = verticalHeader();
     numbers->setSectionResizeMode(QHeaderView::Fixed);
-    numbers->setDefaultSectionSize(fontMetrics().height() + 8);
+    numbers->setDefaultSectionSize(fontMetrics().height() + 6);
     numbers->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Room for row numbers up to 99 999, so that the table does not widen as rows come.
-    numbers->setFixedWidth(fontMetrics().horizontalAdvance(u"000000"_s) + 8);
+    numbers->setFixedWidth(fontMetrics().horizontalAdvance(u"00000"_s) + 10);
     const int scrollbar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     setFixedWidth(2 * frameWidth() + numbers->width() + 2 * chars_width(this, 10) + scrollbar);
 
@@ -91,7 +91,8 @@ PointTableView::PointTableView(QWidget* parent)
 void PointTableView::fit_height()
 {
     constexpr int fewest = 2;
-    constexpr int most = 12;
+    // A block with a long table still fits in the window's height.
+    constexpr int most = 8;
     const int shown = std::clamp(points_->rowCount(), fewest, most);
     setFixedHeight(
         2 * frameWidth() + horizontalHeader()->sizeHint().height() + shown * verticalHeader()->defaultSectionSize());
@@ -167,9 +168,29 @@ QModelIndex PointTableView::moveCursor(CursorAction action, Qt::KeyboardModifier
     return QTableView::moveCursor(action, modifiers);
 }
 
+bool PointTableView::event(QEvent* event)
+{
+    // One value on the clipboard goes into the current cell, not through the
+    // block's Ctrl+V for rows.
+    if (event->type() == QEvent::ShortcutOverride && state() != EditingState && currentIndex().isValid()
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)
+        && !looks_like_rows(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void PointTableView::keyPressEvent(QKeyEvent* event)
 {
     if (state() != EditingState) {
+        if (event->matches(QKeySequence::Paste) && currentIndex().isValid()) {
+            const QString text = QGuiApplication::clipboard()->text().trimmed();
+            if (!text.isEmpty())
+                points_->setData(currentIndex(), text);
+            event->accept();
+            return;
+        }
         if (event->matches(QKeySequence::Delete)) {
             remove_selected_rows();
             event->accept();

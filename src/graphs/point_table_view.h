@@ -6,15 +6,15 @@ class PointTableModel;
 
 // The table of a graph block's point rows (point_table_model.h). It shows only
 // the rows in view, so that a block of ten thousand pasted rows stays quick; it
-// is as tall as its rows up to a dozen and scrolls them itself beyond that.
+// is as tall as its rows up to eight and scrolls them itself beyond that.
 //
 // Typing as in a spreadsheet: any key on a cell starts typing in it, Tab goes on
 // to the next cell and, from the last cell of a row with something in it, to a
 // new row; Enter keeps the text and goes to the x cell of the next row, again
 // making one after the last; Escape drops what was typed. Whole rows are
-// selected; Delete removes the selected rows. Ctrl+V while a cell is being typed
-// in pastes into the cell when the clipboard holds one value, and otherwise asks
-// the page to append the rows (`paste_requested`).
+// selected; Delete removes the selected rows. Ctrl+V puts one value on the
+// clipboard into the current cell (or where the typing is); rows on it go to the
+// page to be appended, through the block's Ctrl+V or `paste_requested`.
 class PointTableView : public QTableView {
     Q_OBJECT
 public:
@@ -40,6 +40,7 @@ signals:
     void paste_requested();
 
 protected:
+    bool event(QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
 

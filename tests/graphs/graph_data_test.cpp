@@ -85,6 +85,15 @@ private slots:
         QCOMPARE(row_texts(block).size(), 2);
         QCOMPARE(answers->of_kind(u"information"_s).size(), 1u);
         QVERIFY(answers->of_kind(u"information"_s)[0].text.startsWith(u"Числа не найдены"_s));
+
+        // On a cell that is not being typed in, one copied cell replaces its text.
+        QGuiApplication::clipboard()->setText(u"7\r\n"_s);
+        table(block)->setCurrentIndex(table(block)->model()->index(1, 1));
+        table(block)->setFocus();
+        QTest::keyClick(table(block), Qt::Key_V, Qt::ControlModifier);
+        settle();
+        QCOMPARE(row_texts(block), (QStringList { u"2.5;"_s, u"3;7"_s }));
+        QCOMPARE(answers->of_kind(u"information"_s).size(), 1u);
     }
 
     void marked_rows_data()
