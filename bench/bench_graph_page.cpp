@@ -1,5 +1,6 @@
 // The graph page with a block of 10 000 pasted rows: pasting them, scrolling
-// through them and «Построить». Each should take well under a second.
+// through them in the block's table and «Построить». Each should take well under
+// a second.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_graph_page
 #include "app/app.h"
 #include "graphs/chart_window.h"
