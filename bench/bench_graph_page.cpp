@@ -1,9 +1,11 @@
 // The graph page with a block of 10 000 pasted rows: pasting them, scrolling
-// through them and «Построить». Each should take well under a second.
+// through them in the block's table and «Построить». Each should take well under
+// a second.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_graph_page
 #include "app/app.h"
 #include "graphs/chart_window.h"
 #include "graphs/graph_page.h"
+#include "graphs/point_table_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +54,7 @@ void add_pasted_block(int rows)
     page()->add_graph();
     settle();
     QGuiApplication::clipboard()->setText(clipboard_text(rows));
-    page()->paste_rows(last_block(), &page()->graphs.back());
+    page()->paste_rows(&page()->graphs.back());
     settle();
 }
 
@@ -73,7 +75,7 @@ void BM_PasteRows(benchmark::State& state)
         settle();
         QGuiApplication::clipboard()->setText(text);
         state.ResumeTiming();
-        page()->paste_rows(last_block(), &page()->graphs.back());
+        page()->paste_rows(&page()->graphs.back());
         settle();
         state.PauseTiming();
         remove_blocks();
@@ -82,11 +84,11 @@ void BM_PasteRows(benchmark::State& state)
 }
 BENCHMARK(BM_PasteRows)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One page down through a block of 10 000 rows, painted.
+// One page down through a block of 10 000 rows in its table, painted.
 void BM_ScrollPage(benchmark::State& state)
 {
     add_pasted_block(10'000);
-    QScrollBar* bar = page()->scrollbar;
+    QScrollBar* bar = page()->graphs.back().table->verticalScrollBar();
     for (auto _ : state) {
         bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
         settle();
@@ -94,6 +96,25 @@ void BM_ScrollPage(benchmark::State& state)
     remove_blocks();
 }
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+// From the first of 10 000 rows to the last, as Ctrl+End does it, painted.
+void BM_ScrollToEnd(benchmark::State& state)
+{
+    add_pasted_block(10'000);
+    PointTableView* table = page()->graphs.back().table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->scrollToTop();
+        settle();
+        state.ResumeTiming();
+        table->scrollToBottom();
+        settle();
+    }
+    if (table->verticalScrollBar()->value() != table->verticalScrollBar()->maximum())
+        state.SkipWithError("the table did not reach its end");
+    remove_blocks();
+}
+BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond);
 
 // «Построить» with a block of 10 000 rows: reading them, the fit, the chart
 // window and its first drawing.

@@ -5,7 +5,8 @@
 #include "graphs/graph_canvas.h"
 #include "graphs/paste_text.h"
 #include "graphs/placement.h"
-#include "graphs/row_check.h"
+#include "graphs/point_table_model.h"
+#include "graphs/point_table_view.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -13,7 +14,6 @@
 
 #include <QClipboard>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -55,13 +55,6 @@ QWidget* block_of(QWidget* widget)
         if (each->objectName() == u"graph_block"_s)
             return each;
     return nullptr;
-}
-
-void set_frame_color(QFrame* row, const QColor& color)
-{
-    QPalette palette = row->palette();
-    palette.setColor(QPalette::WindowText, color);
-    row->setPalette(palette);
 }
 
 } // namespace
@@ -161,8 +154,17 @@ void GraphPage::add_graph()
     degree_layout->addWidget(degree_label);
     degree_layout->addWidget(degree);
     layout->addWidget(degree_row, 0, Qt::AlignHCenter);
-    auto* add_row = text_button(u"Добавить точку"_s, u"add_point"_s, frame);
-    layout->addWidget(add_row, 0, Qt::AlignHCenter);
+    auto* rows_row = new QWidget(frame);
+    auto* rows_layout = new QHBoxLayout(rows_row);
+    rows_layout->setContentsMargins(0, 0, 0, 0);
+    rows_layout->setSpacing(0);
+    auto* add_row = text_button(u"Добавить точку"_s, u"add_point"_s, rows_row);
+    auto* remove_rows = text_button(u"Удалить строку"_s, u"delete_points"_s, rows_row);
+    remove_rows->setToolTip(u"Удалить выделенные строки таблицы (Delete)"_s);
+    remove_rows->setEnabled(false);
+    rows_layout->addWidget(add_row);
+    rows_layout->addWidget(remove_rows);
+    layout->addWidget(rows_row, 0, Qt::AlignHCenter);
     auto* data_row = new QWidget(frame);
     auto* data_layout = new QHBoxLayout(data_row);
     data_layout->setContentsMargins(0, 0, 0, 0);
@@ -176,20 +178,30 @@ void GraphPage::add_graph()
     for (QPushButton* button : { paste, open, save })
         data_layout->addWidget(button);
     layout->addWidget(data_row, 0, Qt::AlignHCenter);
+    auto* table = new PointTableView(frame);
+    table->setObjectName(u"points"_s);
+    layout->addWidget(table, 0, Qt::AlignHCenter);
 
-    GraphEntry* added = &graphs.emplace_back(GraphEntry { {}, color, name, degree });
+    GraphEntry* added = &graphs.emplace_back(GraphEntry { table->points(), color, name, degree, table });
     update_column_margins();
     column_->addWidget(frame, 0, Qt::AlignHCenter);
     connect(remove, &QPushButton::clicked, this, guard(this, [this, frame, added] { delete_graph(frame, added); }));
-    connect(add_row, &QPushButton::clicked, this, guard(this, [this, frame, added] { add_point(frame, added); }));
-    connect(paste, &QPushButton::clicked, this, guard(this, [this, frame, added] { paste_rows(frame, added); }));
-    connect(open, &QPushButton::clicked, this, guard(this, [this, frame, added] { open_csv(frame, added); }));
+    connect(add_row, &QPushButton::clicked, this, guard(this, [this, added] { add_point(added); }));
+    connect(remove_rows, &QPushButton::clicked, this, guard(this, [this, added] { delete_points(added); }));
+    // «Удалить строку» only while there is something to remove.
+    const auto enable_remove
+        = [remove_rows, table] { remove_rows->setEnabled(table->selectionModel()->hasSelection()); };
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, remove_rows, enable_remove);
+    connect(table->points(), &QAbstractItemModel::rowsRemoved, remove_rows, enable_remove);
+    connect(paste, &QPushButton::clicked, this, guard(this, [this, added] { paste_rows(added); }));
+    connect(open, &QPushButton::clicked, this, guard(this, [this, added] { open_csv(added); }));
     connect(save, &QPushButton::clicked, this, guard(this, [this, added] { save_csv(added); }));
-    // Ctrl+V anywhere in the block; its entries take it through eventFilter, so
-    // that one number still pastes into an entry as usual.
+    // Ctrl+V anywhere in the block; its entries and the cell being typed in take
+    // it themselves, so that one number still pastes as usual.
     auto* paste_key = new QShortcut(QKeySequence::Paste, frame);
     paste_key->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(paste_key, &QShortcut::activated, this, guard(this, [this, frame, added] { paste_rows(frame, added); }));
+    connect(paste_key, &QShortcut::activated, this, guard(this, [this, added] { paste_rows(added); }));
+    connect(table, &PointTableView::paste_requested, this, guard(this, [this, added] { paste_rows(added); }));
     name->installEventFilter(this);
     color->installEventFilter(this);
 
@@ -203,54 +215,18 @@ void GraphPage::delete_graph(QWidget* frame, const GraphEntry* entry)
     update_column_margins();
 }
 
-void GraphPage::add_point(QWidget* frame, GraphEntry* entry)
+void GraphPage::add_point(GraphEntry* entry)
 {
-    // A frame drawn all the time, in the background colour until the row is
-    // marked, so that marking does not move anything.
-    auto* row = new QFrame(frame);
-    row->setObjectName(u"point_row"_s);
-    row->setFrameStyle(QFrame::Box | QFrame::Plain);
-    row->setLineWidth(2);
-    set_frame_color(row, row->palette().color(QPalette::Window));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QLineEdit* x = new QLineEdit(row);
-    x->setObjectName(u"x"_s);
-    set_width_chars(x, 7);
-    QLineEdit* y = new QLineEdit(row);
-    y->setObjectName(u"y"_s);
-    set_width_chars(y, 7);
-    auto* remove = text_button(u"❌"_s, u"del_point"_s, row);
-    layout->addWidget(x);
-    layout->addWidget(y);
-    layout->addWidget(remove);
-
-    entry->points.push_back(PointRow { row, x, y });
-    static_cast<QVBoxLayout*>(frame->layout())->addWidget(row, 0, Qt::AlignHCenter);
-    std::vector<PointRow>* points = &entry->points;
-    connect(remove, &QPushButton::clicked, this, guard(this, [this, points, row] { del_point(points, row); }));
-    connect(x, &QLineEdit::textChanged, this, [this, row, x, y] { mark_row(row, x, y); });
-    connect(y, &QLineEdit::textChanged, this, [this, row, x, y] { mark_row(row, x, y); });
-    x->installEventFilter(this);
-    y->installEventFilter(this);
+    entry->table->commit_editing();
+    entry->table->edit_row(entry->points->add_empty_row());
 }
 
-void GraphPage::mark_row(QWidget* row, QLineEdit* x, QLineEdit* y)
+void GraphPage::delete_points(GraphEntry* entry) { entry->table->remove_selected_rows(); }
+
+void GraphPage::commit_editing()
 {
-    // An empty row is plainly empty, a fresh one above all: only rows with
-    // something typed in them are marked.
-    const bool empty = x->text().trimmed().isEmpty() && y->text().trimmed().isEmpty();
-    const QString problem = empty ? QString() : row_problem(x->text(), y->text());
-    const QString tip = problem.isEmpty() ? QString() : u"Строка не попадёт на график: "_s + problem;
-    if (row->toolTip() == tip)
-        return;
-    row->setProperty("marked", !problem.isEmpty());
-    for (QWidget* each : std::initializer_list<QWidget*> { row, x, y })
-        each->setToolTip(tip);
-    auto* frame = static_cast<QFrame*>(row);
-    set_frame_color(
-        frame, problem.isEmpty() ? frame->parentWidget()->palette().color(QPalette::Window) : QColor(0xd0, 0, 0));
+    for (GraphEntry& entry : graphs)
+        entry.table->commit_editing();
 }
 
 bool GraphPage::eventFilter(QObject* watched, QEvent* event)
@@ -262,7 +238,7 @@ bool GraphPage::eventFilter(QObject* watched, QEvent* event)
         QWidget* frame = block_of(qobject_cast<QWidget*>(watched));
         for (GraphEntry& entry : graphs) {
             if (frame != nullptr && entry.name->parentWidget() == frame) {
-                guarded(this, [this, frame, &entry] { paste_rows(frame, &entry); });
+                guarded(this, [this, &entry] { paste_rows(&entry); });
                 return true;
             }
         }
@@ -270,21 +246,13 @@ bool GraphPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void GraphPage::add_rows(QWidget* frame, GraphEntry* entry, const std::vector<PointTexts>& rows)
+void GraphPage::add_rows(GraphEntry* entry, const std::vector<PointTexts>& rows)
 {
-    // Empty rows at the bottom, as left by «Добавить точку», are filled first.
-    std::size_t first_free = entry->points.size();
-    while (first_free > 0 && entry->points[first_free - 1].x->text().isEmpty()
-        && entry->points[first_free - 1].y->text().isEmpty())
-        --first_free;
-    std::size_t at = first_free;
-    for (const PointTexts& texts : rows) {
-        if (at == entry->points.size())
-            add_point(frame, entry);
-        const PointRow& row = entry->points[at++];
-        row.x->setText(texts.x);
-        row.y->setText(texts.y);
-    }
+    entry->table->commit_editing();
+    const int first = entry->points->append_rows(rows);
+    // The first row that came in, in view.
+    if (first < entry->points->rowCount())
+        entry->table->scrollTo(entry->points->index(first, PointTableModel::x_column));
 }
 
 void GraphPage::show_read_summary(const QString& title, const ReadRows& read)
@@ -293,38 +261,35 @@ void GraphPage::show_read_summary(const QString& title, const ReadRows& read)
         dialogs().information(this, title, read_rows_summary(read));
 }
 
-void GraphPage::paste_rows(QWidget* frame, GraphEntry* entry)
+void GraphPage::paste_rows(GraphEntry* entry)
 {
     const ReadRows read = parse_pasted_rows(QGuiApplication::clipboard()->text());
-    add_rows(frame, entry, read.rows);
+    add_rows(entry, read.rows);
     show_read_summary(u"Вставка точек"_s, read);
 }
 
-void GraphPage::open_csv(QWidget* frame, GraphEntry* entry)
+void GraphPage::open_csv(GraphEntry* entry)
 {
     const std::optional<QString> path = dialogs().open_file(this);
     if (!path)
         return;
     const ReadRows read = read_csv_file(*path);
-    add_rows(frame, entry, read.rows);
+    add_rows(entry, read.rows);
     show_read_summary(u"Открытие CSV"_s, read);
 }
 
-void GraphPage::save_csv(const GraphEntry* entry)
+void GraphPage::save_csv(GraphEntry* entry)
 {
+    entry->table->commit_editing();
     std::optional<QString> path = dialogs().save_file(this, u"Сохранить точки"_s, u"Таблицы CSV (*.csv)"_s);
     if (!path)
         return;
     if (QFileInfo(*path).suffix().isEmpty())
         *path += u".csv"_s;
-    std::vector<std::pair<QString, QString>> texts;
-    texts.reserve(entry->points.size());
-    for (const PointRow& row : entry->points)
-        texts.emplace_back(row.x->text(), row.y->text());
     CsvTable table;
     table.x_name = axis_config.at(u"x"_s)->text();
     table.y_name = axis_config.at(u"y"_s)->text();
-    usable_points(texts, table.xs, table.ys);
+    usable_points(entry->points->text_pairs(), table.xs, table.ys);
     // The curve as «Построить» draws it, when it draws one.
     if (table.xs.size() >= 2) {
         const Curve curve = fit_curve(table.xs, table.ys, entry->degree->value());
@@ -336,21 +301,14 @@ void GraphPage::save_csv(const GraphEntry* entry)
     write_csv_file(*path, table);
 }
 
-void GraphPage::del_point(std::vector<PointRow>* points, QWidget* row)
-{
-    delete row;
-    std::erase_if(*points, [row](const PointRow& each) { return each.frame == row; });
-}
-
 void GraphPage::plot()
 {
+    commit_editing();
     std::vector<SeriesTexts> series;
     series.reserve(graphs.size());
     for (const GraphEntry& graph : graphs) {
         SeriesTexts& texts = series.emplace_back();
-        texts.rows.reserve(graph.points.size());
-        for (const PointRow& row : graph.points)
-            texts.rows.emplace_back(row.x->text(), row.y->text());
+        texts.rows = graph.points->text_pairs();
         texts.color = graph.color->text();
         texts.name = graph.name->text();
         texts.degree = graph.degree->value();

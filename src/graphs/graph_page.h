@@ -9,6 +9,8 @@
 
 class Navigator;
 class GraphCanvas;
+class PointTableModel;
+class PointTableView;
 class QLineEdit;
 class QScrollBar;
 class QSpinBox;
@@ -16,33 +18,28 @@ class QVBoxLayout;
 struct PointTexts;
 struct ReadRows;
 
-// One point row of a graph block: its frame, its x entry and its y entry.
-struct PointRow {
-    QWidget* frame;
-    QLineEdit* x;
-    QLineEdit* y;
-};
-
-// One graph block: its point rows from top to bottom, its colour and name
-// entries, whose texts are read only when the chart is drawn, and the degree of
-// its fit («Степень», 1 to 5).
+// One graph block: its point rows (x and y as typed, top to bottom) and the table
+// showing them, its colour and name entries, whose texts are read only when the
+// chart is drawn, and the degree of its fit («Степень», 1 to 5).
 struct GraphEntry {
-    std::vector<PointRow> points;
+    PointTableModel* points;
     QLineEdit* color;
     QLineEdit* name;
     QSpinBox* degree;
+    PointTableView* table;
 };
 
 // The graph page: anybody types in series of points here, each a graph block
 // with a name, a colour, the degree of its fit and point rows, plus the two axis
 // names, and "Построить" draws them in a new chart window (chart_window.h).
 // Blocks sit in a column that scrolls vertically on `canvas` and is placed by
-// `center_frame`. Rows can also be pasted from a spreadsheet (Ctrl+V or
-// «Вставить») or read from a CSV file, and a block's points and curve written to
-// one. A row that the chart will skip has a red frame and a tooltip saying why
-// as soon as something is typed in it. The page keeps its blocks and texts for
-// the whole run and stores nothing itself; `graphs` mirrors the blocks on screen
-// at every moment.
+// `center_frame`. A block's point rows are a table (point_table_view.h) over a
+// model of their own, so that thousands of pasted rows stay quick. Rows can also
+// be pasted from a spreadsheet (Ctrl+V or «Вставить») or read from a CSV file,
+// and a block's points and curve written to one. A row that the chart will skip
+// is red with a tooltip saying why as soon as something is typed in it. The page
+// keeps its blocks and texts for the whole run and stores nothing itself;
+// `graphs` mirrors the blocks on screen at every moment.
 class GraphPage : public QWidget {
 public:
     explicit GraphPage(Navigator* root);
@@ -55,10 +52,11 @@ public:
     void add_graph();
     // The block's "❌": its frame goes, then its entry in `graphs`.
     void delete_graph(QWidget* frame, const GraphEntry* entry);
-    // The block's "Добавить точку": an empty row at the bottom of the block.
-    void add_point(QWidget* frame, GraphEntry* entry);
-    // The row's "❌": the row goes, then its entry in `points`.
-    void del_point(std::vector<PointRow>* points, QWidget* row);
+    // The block's "Добавить точку": an empty row at the bottom of the block,
+    // ready for typing its x.
+    void add_point(GraphEntry* entry);
+    // The block's «Удалить строку» (or Delete in its table): the selected rows go.
+    void delete_points(GraphEntry* entry);
     // "Построить": a new chart window of the blocks as they are now. Throws
     // AppError when a drawn block's colour text is not a colour; nothing opens then.
     void plot();
@@ -66,15 +64,15 @@ public:
     // Ctrl+V in a block or its «Вставить»: each line of the clipboard's text a
     // point row at the bottom of the block (empty rows there are filled first);
     // a message tells what was skipped, or that there were no numbers.
-    void paste_rows(QWidget* frame, GraphEntry* entry);
+    void paste_rows(GraphEntry* entry);
     // «Открыть CSV»: the rows of a chosen CSV file, added as a paste adds them.
     // Throws AppError when the file cannot be read; the block is then unchanged.
-    void open_csv(QWidget* frame, GraphEntry* entry);
+    void open_csv(GraphEntry* entry);
     // «Сохранить CSV»: the block's usable points and, when it has a curve, its
     // 100 samples, to a chosen file. Throws AppError when it cannot be written.
-    void save_csv(const GraphEntry* entry);
+    void save_csv(GraphEntry* entry);
     // Appends rows with these texts (see paste_rows).
-    void add_rows(QWidget* frame, GraphEntry* entry, const std::vector<PointTexts>& rows);
+    void add_rows(GraphEntry* entry, const std::vector<PointTexts>& rows);
 
     // "x" and "y": the entries of the axis names.
     std::map<QString, QLineEdit*> axis_config;
@@ -90,7 +88,8 @@ protected:
 
 private:
     void update_column_margins();
-    void mark_row(QWidget* row, QLineEdit* x, QLineEdit* y);
+    // What is typed in a cell goes into the model before the rows are read.
+    void commit_editing();
     void show_read_summary(const QString& title, const ReadRows& read);
 
     QVBoxLayout* column_;

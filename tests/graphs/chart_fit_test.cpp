@@ -136,7 +136,7 @@ private slots:
         QWidget* block = add_block(u"Путь"_s, u"blue"_s);
         QGuiApplication::clipboard()->setText(u"t, с\ts, м\r\n0\t0,52\r\n1\t2,48\r\n2\t4,55\r\n3\t6,45\r\n"_s);
         click(block, u"paste_rows"_s);
-        QCOMPARE(page->graphs.back().points.size(), 4u);
+        QCOMPARE(page->graphs.back().points->rowCount(), 4);
         set_degree(block, 1);
         ChartWindow* window = press();
         QVERIFY(window);

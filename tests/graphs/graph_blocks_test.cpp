@@ -45,8 +45,10 @@ private slots:
         QCOMPARE(page->graphs.size(), 2u);
         QWidget* block = blocks().back();
         const GraphEntry& last = page->graphs.back();
-        QVERIFY(last.points.empty());
-        QVERIFY(rows(block).empty());
+        QCOMPARE(last.points->rowCount(), 0);
+        QCOMPARE(last.table, table(block));
+        QCOMPARE(table(block)->model(), last.points);
+        QVERIFY(row_texts(block).empty());
         QCOMPARE(last.name->text(), u"График"_s);
         QCOMPARE(last.color->text(), u"blue"_s);
         QCOMPARE(last.name, child<QLineEdit>(block, u"name"_s));
@@ -62,33 +64,47 @@ private slots:
 
     void remove_a_row_data()
     {
-        QTest::addColumn<int>("removed");
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<bool>("by_key"); // Delete, or «Удалить строку»
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("first") << 0 << QStringList { u"2;20"_s, u"3;30"_s };
-        QTest::newRow("middle") << 1 << QStringList { u"1;10"_s, u"3;30"_s };
-        QTest::newRow("last") << 2 << QStringList { u"1;10"_s, u"2;20"_s };
+        QTest::newRow("first") << QList<int> { 0 } << false << QStringList { u"2;20"_s, u"3;30"_s };
+        QTest::newRow("middle") << QList<int> { 1 } << true << QStringList { u"1;10"_s, u"3;30"_s };
+        QTest::newRow("last") << QList<int> { 2 } << false << QStringList { u"1;10"_s, u"2;20"_s };
+        QTest::newRow("first and last") << QList<int> { 0, 2 } << true << QStringList { u"2;20"_s };
     }
 
+    // Rows are selected with the mouse (Ctrl adds one), then removed.
     void remove_a_row()
     {
-        QFETCH(int, removed);
+        QFETCH(QList<int>, removed);
+        QFETCH(bool, by_key);
         QFETCH(QStringList, left);
         add_block(u"A"_s, u"red"_s, { { u"9"_s, u"9"_s } });
         QWidget* block
             = add_block(u"B"_s, u"green"_s, { { u"1"_s, u"10"_s }, { u"2"_s, u"20"_s }, { u"3"_s, u"30"_s } });
-        QPointer<QWidget> row = rows(block)[static_cast<std::size_t>(removed)];
-        click(row, u"del_point"_s);
+        PointTableView* view = table(block);
+        auto* remove = child(block, u"delete_points"_s);
+        for (const int row : removed) {
+            const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+            QTest::mouseClick(
+                view->viewport(), Qt::LeftButton, row == removed.front() ? Qt::NoModifier : Qt::ControlModifier, at);
+        }
+        QVERIFY(remove->isEnabled());
+        if (by_key)
+            QTest::keyClick(view, Qt::Key_Delete);
+        else
+            click(block, u"delete_points"_s);
 
-        QVERIFY(row.isNull());
         const std::vector<QStringList> texts = graphs_texts();
         QCOMPARE(texts.size(), 2u);
         QCOMPARE(texts[1].mid(2), left);
         QCOMPARE(texts[0], (QStringList { u"A"_s, u"red"_s, u"9;9"_s }));
         // The screen has the same rows in the same order.
-        QStringList on_screen;
-        for (QWidget* each : rows(block))
-            on_screen << child<QLineEdit>(each, u"x"_s)->text() + u';' + child<QLineEdit>(each, u"y"_s)->text();
-        QCOMPARE(on_screen, left);
+        QCOMPARE(row_texts(block), left);
+        // Nothing is selected afterwards: a second Delete removes nothing.
+        QVERIFY(!remove->isEnabled());
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(row_texts(block), left);
     }
 
     void remove_the_middle_block()
@@ -110,8 +126,8 @@ private slots:
 
         // The remaining blocks still work: a row goes to the right block.
         click(screen[1], u"add_point"_s);
-        QCOMPARE(page->graphs.back().points.size(), 1u);
-        QCOMPARE(page->graphs.front().points.size(), 1u);
+        QCOMPARE(page->graphs.back().points->rowCount(), 1);
+        QCOMPARE(page->graphs.front().points->rowCount(), 1);
         click(screen[0], u"delete_graph"_s);
         click(screen[1], u"delete_graph"_s);
         QVERIFY(page->graphs.empty());

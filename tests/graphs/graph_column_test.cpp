@@ -41,7 +41,8 @@ private slots:
         page->canvas->moveto(page->canvas_window, 7, 0);
         QWidget* block = blocks().front();
         click(block, u"add_point"_s);
-        click(rows(block).front(), u"del_point"_s);
+        table(block)->selectRow(0);
+        click(block, u"delete_points"_s);
         app->show<GraphPage>();
         click(block, u"delete_graph"_s);
         QTest::qWait(50);

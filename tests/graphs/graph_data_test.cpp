@@ -5,6 +5,8 @@
 
 #include "graphs/csv_file.h"
 
+#include <qcustomplot.h>
+
 #include <QClipboard>
 #include <QFile>
 #include <QSpinBox>
@@ -12,12 +14,13 @@
 class GraphDataTest : public QObject, GraphsFixture {
     Q_OBJECT
 
-    static QStringList row_texts(QWidget* block)
+    // The tooltip of each cell of a row, x then y, with the row's background.
+    static std::pair<QStringList, QVariant> mark(QWidget* block, int row)
     {
-        QStringList texts;
-        for (QWidget* row : rows(block))
-            texts << child<QLineEdit>(row, u"x"_s)->text() + u';' + child<QLineEdit>(row, u"y"_s)->text();
-        return texts;
+        const QAbstractItemModel* shown = table(block)->model();
+        return { { shown->index(row, 0).data(Qt::ToolTipRole).toString(),
+                     shown->index(row, 1).data(Qt::ToolTipRole).toString() },
+            shown->index(row, 0).data(Qt::BackgroundRole) };
     }
 
     static void write(const QString& path, const QByteArray& bytes)
@@ -32,16 +35,15 @@ private slots:
     void cleanup() { stop(); }
 
     // Two columns as a spreadsheet in a Russian locale copies them: a header, tabs,
-    // decimal commas, CRLF. The empty row a pupil added first is filled.
+    // decimal commas, CRLF. The empty row a pupil added first, and is typing in, is
+    // filled; Ctrl+V on the table itself appends too.
     void ctrl_v_pastes_rows_into_the_block()
     {
         QWidget* other = add_block(u"Другой"_s, u"red"_s, { { u"9"_s, u"9"_s } });
         QWidget* block = add_block(u"Опыт"_s, u"blue"_s, { { u"0"_s, u"1"_s } });
         click(block, u"add_point"_s);
         QGuiApplication::clipboard()->setText(u"Время, с\tПуть, м\r\n1,5\t3,25\r\n2\t-4,5\r\n"_s);
-        QLineEdit* x = child<QLineEdit>(rows(block).back(), u"x"_s);
-        x->setFocus();
-        QTest::keyClick(x, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor(table(block)), Qt::Key_V, Qt::ControlModifier);
         settle();
 
         QCOMPARE(row_texts(block), (QStringList { u"0;1"_s, u"1.5;3.25"_s, u"2;-4.5"_s }));
@@ -50,8 +52,16 @@ private slots:
         const auto told = answers->of_kind(u"information"_s);
         QCOMPARE(told.size(), 1u);
         QCOMPARE(told[0].text, u"Добавлено строк: 2. Пропущена строка заголовка."_s);
-        for (QWidget* row : rows(block))
-            QVERIFY(!row->property("marked").toBool());
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(mark(block, row), (std::pair<QStringList, QVariant> { { u""_s, u""_s }, QVariant() }));
+
+        QCOMPARE(table(block)->editing(), false);
+        QGuiApplication::clipboard()->setText(u"3\t7\r\n"_s);
+        table(block)->setFocus();
+        QTest::keyClick(table(block), Qt::Key_V, Qt::ControlModifier);
+        settle();
+        QCOMPARE(row_texts(block), (QStringList { u"0;1"_s, u"1.5;3.25"_s, u"2;-4.5"_s, u"3;7"_s }));
+        QCOMPARE(row_texts(other), QStringList { u"9;9"_s });
     }
 
     // One value goes into the entry, as a paste always did; «Вставить» takes
@@ -60,11 +70,11 @@ private slots:
     {
         QWidget* block = add_block(u"Опыт"_s, u"blue"_s, { { u""_s, u""_s } });
         QGuiApplication::clipboard()->setText(u"2.5"_s);
-        QLineEdit* x = child<QLineEdit>(rows(block).back(), u"x"_s);
-        x->setFocus();
+        QLineEdit* x = open_cell(table(block), 0, 0);
         QTest::keyClick(x, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(row_texts(block), QStringList { u"2.5;"_s });
+        QCOMPARE(x->text(), u"2.5"_s);
 
+        // The cell is still being typed in: the button keeps its text first.
         QGuiApplication::clipboard()->setText(u"3 4"_s);
         click(block, u"paste_rows"_s);
         QCOMPARE(row_texts(block), (QStringList { u"2.5;"_s, u"3;4"_s }));
@@ -75,6 +85,15 @@ private slots:
         QCOMPARE(row_texts(block).size(), 2);
         QCOMPARE(answers->of_kind(u"information"_s).size(), 1u);
         QVERIFY(answers->of_kind(u"information"_s)[0].text.startsWith(u"Числа не найдены"_s));
+
+        // On a cell that is not being typed in, one copied cell replaces its text.
+        QGuiApplication::clipboard()->setText(u"7\r\n"_s);
+        table(block)->setCurrentIndex(table(block)->model()->index(1, 1));
+        table(block)->setFocus();
+        QTest::keyClick(table(block), Qt::Key_V, Qt::ControlModifier);
+        settle();
+        QCOMPARE(row_texts(block), (QStringList { u"2.5;"_s, u"3;7"_s }));
+        QCOMPARE(answers->of_kind(u"information"_s).size(), 1u);
     }
 
     void marked_rows_data()
@@ -97,25 +116,21 @@ private slots:
         QFETCH(QString, x);
         QFETCH(QString, y);
         QFETCH(QString, why);
+        const std::pair<QStringList, QVariant> unmarked { { u""_s, u""_s }, QVariant() };
         QWidget* block = add_block(u"Опыт"_s, u"blue"_s);
         click(block, u"add_point"_s);
-        auto* row = static_cast<QFrame*>(rows(block).back());
-        const QColor unmarked = row->palette().color(QPalette::WindowText);
-        QVERIFY(!row->property("marked").toBool());
-        QCOMPARE(row->toolTip(), QString());
+        QCOMPARE(mark(block, 0), unmarked);
 
-        type(child<QLineEdit>(row, u"x"_s), x);
-        type(child<QLineEdit>(row, u"y"_s), y);
-        QCOMPARE(row->property("marked").toBool(), !why.isEmpty());
-        QCOMPARE(row->toolTip(), why.isEmpty() ? QString() : u"Строка не попадёт на график: "_s + why);
-        QCOMPARE(child<QLineEdit>(row, u"y"_s)->toolTip(), row->toolTip());
-        QCOMPARE(row->palette().color(QPalette::WindowText), why.isEmpty() ? unmarked : QColor(0xd0, 0, 0));
+        type_cell(table(block), 0, 0, x);
+        type_cell(table(block), 0, 1, y);
+        const QString tip = u"Строка не попадёт на график: "_s + why;
+        const std::pair<QStringList, QVariant> marked { { tip, tip }, PointTableModel::marked_background() };
+        QCOMPARE(mark(block, 0), why.isEmpty() ? unmarked : marked);
 
         // Put right, the mark goes.
-        type(child<QLineEdit>(row, u"x"_s), u"1"_s);
-        type(child<QLineEdit>(row, u"y"_s), u"2"_s);
-        QVERIFY(!row->property("marked").toBool());
-        QCOMPARE(row->palette().color(QPalette::WindowText), unmarked);
+        type_cell(table(block), 0, 0, u"1"_s);
+        type_cell(table(block), 0, 1, u"2"_s);
+        QCOMPARE(mark(block, 0), unmarked);
     }
 
     // A pasted row that is not numbers stays, marked, so nothing vanishes unseen.
@@ -124,11 +139,87 @@ private slots:
         QWidget* block = add_block(u"Опыт"_s, u"blue"_s);
         QGuiApplication::clipboard()->setText(u"1;2\nошибка;3\n4;5\n"_s);
         click(block, u"paste_rows"_s);
-        const std::vector<QWidget*> pasted = rows(block);
-        QCOMPARE(pasted.size(), 3u);
-        QVERIFY(!pasted[0]->property("marked").toBool());
-        QVERIFY(pasted[1]->property("marked").toBool());
-        QCOMPARE(pasted[1]->toolTip(), u"Строка не попадёт на график: x — не число"_s);
+        QCOMPARE(row_texts(block).size(), 3);
+        QCOMPARE(mark(block, 0).first, (QStringList { u""_s, u""_s }));
+        const QString tip = u"Строка не попадёт на график: x — не число"_s;
+        QCOMPARE(mark(block, 1).first, (QStringList { tip, tip }));
+        QCOMPARE(mark(block, 1).second, QVariant(PointTableModel::marked_background()));
+    }
+
+    // Typing pairs as in a spreadsheet: Tab goes to y, Enter to the next row's x,
+    // a new row comes after a filled last one and not after an empty one, and any
+    // key on a cell starts typing there.
+    void typing_moves_on()
+    {
+        QWidget* block = add_block(u"Опыт"_s, u"blue"_s);
+        PointTableView* view = table(block);
+        const auto press = [view](Qt::Key key, const QString& text = {}) {
+            QWidget* target = view->editing() ? static_cast<QWidget*>(editor(view)) : view;
+            QTest::sendKeyEvent(QTest::Click, target, key, text, Qt::NoModifier);
+            settle();
+        };
+        const auto editing = [view]() -> std::pair<int, int> {
+            if (!view->editing())
+                return { -1, -1 };
+            return { view->currentIndex().row(), view->currentIndex().column() };
+        };
+        click(block, u"add_point"_s);
+        QCOMPARE(editing(), (std::pair(0, 0)));
+        press(Qt::Key_1, u"1"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(editing(), (std::pair(0, 1)));
+        press(Qt::Key_2, u"2"_s);
+        press(Qt::Key_Return);
+        QCOMPARE(editing(), (std::pair(1, 0)));
+        press(Qt::Key_3, u"3"_s);
+        press(Qt::Key_Tab);
+        press(Qt::Key_4, u"4"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(editing(), (std::pair(2, 0)));
+        QCOMPARE(row_texts(block), (QStringList { u"1;2"_s, u"3;4"_s, u";"_s }));
+
+        // Enter in an empty last row ends the typing there.
+        press(Qt::Key_Enter);
+        QCOMPARE(editing(), (std::pair(-1, -1)));
+        QCOMPARE(row_texts(block).size(), 3);
+        press(Qt::Key_5, u"5"_s);
+        QCOMPARE(editing(), (std::pair(2, 0)));
+        QCOMPARE(editor(view)->text(), u"5"_s);
+        press(Qt::Key_Return);
+        QCOMPARE(editing(), (std::pair(3, 0)));
+
+        // Escape drops the typing; Tab past an empty last row adds nothing.
+        press(Qt::Key_9, u"9"_s);
+        press(Qt::Key_Escape);
+        QCOMPARE(editing(), (std::pair(-1, -1)));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(row_texts(block), (QStringList { u"1;2"_s, u"3;4"_s, u"5;"_s, u";"_s }));
+        QCOMPARE(mark(block, 2).first[0], u"Строка не попадёт на график: y — пусто"_s);
+        QCOMPARE(graphs_texts().back().mid(2), row_texts(block));
+    }
+
+    // A pupil types a value and presses «Построить» or «Сохранить CSV» at once:
+    // buttons take no focus from a click, so the page itself keeps the value first.
+    void a_value_being_typed_counts()
+    {
+        QWidget* block = add_block(u"Опыт"_s, u"blue"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s } });
+        click(block, u"add_point"_s);
+        type(editor(table(block)), u"2"_s);
+        QTest::keyClick(editor(table(block)), Qt::Key_Tab);
+        type(editor(table(block)), u"4"_s);
+        click(page, u"plot"_s);
+        QCOMPARE(ChartWindow::open_charts().size(), 1u);
+        QCOMPARE(ChartWindow::open_charts().back()->chart()->graph(0)->dataCount(), 3);
+
+        QCOMPARE(table(block)->editing(), false);
+        type(open_cell(table(block), 2, 1), u"8"_s);
+        answers->answer_save(sandbox->file(u"точки.csv"_s));
+        click(block, u"save_csv"_s);
+        QFile file(sandbox->file(u"точки.csv"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(csv_rows(file.readAll()).rows,
+            (std::vector<PointTexts> { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s }, { u"2"_s, u"8"_s } }));
     }
 
     void open_csv()

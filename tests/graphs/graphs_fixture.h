@@ -7,6 +7,8 @@
 #include "graphs/chart_window.h"
 #include "graphs/graph_canvas.h"
 #include "graphs/graph_page.h"
+#include "graphs/point_table_model.h"
+#include "graphs/point_table_view.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
@@ -72,15 +74,45 @@ struct GraphsFixture : AppSession {
         return found;
     }
 
-    // The point rows of a block, top to bottom, as the screen has them.
-    static std::vector<QWidget*> rows(QWidget* block)
+    // The table of a block's point rows.
+    static PointTableView* table(QWidget* block) { return child<PointTableView>(block, u"points"_s); }
+
+    // The point rows of a block as its table shows them, top to bottom: "x;y" each.
+    static QStringList row_texts(QWidget* block)
     {
-        std::vector<QWidget*> found;
-        QLayout* layout = block->layout();
-        for (int i = 0; i < layout->count(); ++i)
-            if (QWidget* widget = layout->itemAt(i)->widget(); widget && widget->objectName() == u"point_row"_s)
-                found.push_back(widget);
-        return found;
+        const QAbstractItemModel* shown = table(block)->model();
+        QStringList texts;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            texts << shown->index(row, 0).data().toString() + u';' + shown->index(row, 1).data().toString();
+        return texts;
+    }
+
+    // Types `text` into a cell of the table as into an entry, and keeps it.
+    static void type_cell(PointTableView* view, int row, int column, const QString& text)
+    {
+        type(open_cell(view, row, column), text);
+        view->commit_editing();
+    }
+
+    // Starts typing in a cell; returns its entry.
+    static QLineEdit* open_cell(PointTableView* view, int row, int column)
+    {
+        const QModelIndex cell = view->model()->index(row, column);
+        // «Добавить точку» leaves its new x cell open already.
+        if (!view->editing() || view->currentIndex() != cell) {
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+        }
+        return editor(view);
+    }
+
+    // The entry of the cell being typed in.
+    static QLineEdit* editor(PointTableView* view)
+    {
+        auto* entry = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+        if (entry == nullptr)
+            qFatal("no cell is being typed in");
+        return entry;
     }
 
     // "Добавить график", then the name, colour and rows typed in; returns the block.
@@ -93,9 +125,9 @@ struct GraphsFixture : AppSession {
         type(child<QLineEdit>(block, u"color"_s), color);
         for (const auto& [x, y] : points) {
             click(block, u"add_point"_s);
-            QWidget* row = rows(block).back();
-            type(child<QLineEdit>(row, u"x"_s), x);
-            type(child<QLineEdit>(row, u"y"_s), y);
+            const int row = table(block)->model()->rowCount() - 1;
+            type_cell(table(block), row, 0, x);
+            type_cell(table(block), row, 1, y);
         }
         return block;
     }
@@ -115,8 +147,8 @@ struct GraphsFixture : AppSession {
         std::vector<QStringList> texts;
         for (const GraphEntry& entry : page->graphs) {
             QStringList one { entry.name->text(), entry.color->text() };
-            for (const PointRow& row : entry.points)
-                one << row.x->text() + u';' + row.y->text();
+            for (const PointTexts& row : entry.points->rows())
+                one << row.x + u';' + row.y;
             texts.push_back(one);
         }
         return texts;
