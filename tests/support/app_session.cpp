@@ -5,6 +5,7 @@
 void AppSession::prepare()
 {
     sandbox = std::make_unique<Sandbox>();
+    sandbox->write_system_settings("[journal]\nenabled=false\n");
     answers = std::make_unique<ScriptedDialogs>();
 }
 

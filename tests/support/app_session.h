@@ -11,6 +11,8 @@
 // A test class takes it as a second base and calls prepare() and open() from
 // init() (with its own set-up between them where the window must find it) and
 // close() from cleanup(), which drops the window first and the folder last.
+// The results journal is off in the sandbox's system-wide settings, so that a
+// run asks no name; a test of the journal switches it on in the user's settings.
 struct AppSession {
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<ScriptedDialogs> answers;
