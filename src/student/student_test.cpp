@@ -14,7 +14,7 @@
 #include "ui/text_wrap.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -30,6 +30,7 @@
 #include <future>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -326,9 +327,15 @@ std::optional<QString> StudentTest::record(const std::function<void()>& meanwhil
         qCWarning(student_log, "Attempt %s goes to the spool: %s", qPrintable(attempt.id), error.what());
     }
     // Settings and paths are read here: the thread only writes.
-    std::future<std::optional<QString>> writing
-        = std::async(std::launch::async, keep, attempt, config, default_spool_folder());
+    const QString spool = default_spool_folder();
+    std::future<std::optional<QString>> writing;
+    try {
+        writing = std::async(std::launch::async, keep, attempt, config, spool);
+    } catch (const std::system_error& error) {
+        // No thread to be had: the attempt is written after the result box instead.
+        qCWarning(student_log, "Attempt %s written without a thread: %s", qPrintable(attempt.id), error.what());
+    }
     if (meanwhile)
         meanwhile();
-    return writing.get();
+    return writing.valid() ? writing.get() : keep(attempt, config, spool);
 }

@@ -19,8 +19,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 
-// One run of a test. StudentLabs calls `start` with the questions of the chosen
-// test and then raises this page; the run asks up to ten of them, drawn at random,
+// One run of a test. StudentLabs calls `start` with the chosen test and then,
+// unless the pupil cancelled the name dialog, raises this page; the run asks up to ten of them, drawn at random,
 // one at a time, each with its picture and one radio button per option. After the
 // last "Ответить" the result box "Результат" gives the share and the grade and
 // MainPage comes back. The page only shows the run and passes the pupil's answers

@@ -13,7 +13,7 @@ PupilEntry trimmed(const PupilEntry& entry) { return { entry.name.trimmed(), ent
 QString pupil_entry_problem(const PupilEntry& entry)
 {
     if (entry.name.isEmpty() && entry.class_name.isEmpty())
-        return u"Введите фамилию и имя и класс."_s;
+        return u"Введите фамилию, имя и класс."_s;
     if (entry.name.isEmpty())
         return u"Введите фамилию и имя."_s;
     if (entry.class_name.isEmpty())

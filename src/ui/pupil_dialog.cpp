@@ -28,7 +28,7 @@ PupilDialog::PupilDialog(QWidget* parent, const QString& class_name_text)
     class_name = new QLineEdit(class_name_text, this);
     class_name->setObjectName(u"class_name"_s);
     set_width_chars(class_name, 6);
-    class_name->setPlaceholderText(u"например, 7Б"_s);
+    class_name->setPlaceholderText(u"7Б"_s);
     form->addRow(u"Класс:"_s, class_name);
     layout->addLayout(form);
 
@@ -43,6 +43,9 @@ PupilDialog::PupilDialog(QWidget* parent, const QString& class_name_text)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &PupilDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PupilDialog::reject);
+    // The refusal speaks of what was typed before: it goes as the pupil types.
+    for (QLineEdit* field : { pupil_name, class_name })
+        connect(field, &QLineEdit::textEdited, problem, &QLabel::hide);
 
     // The class is usually the last pupil's: the name is what each pupil types.
     pupil_name->setFocus(Qt::OtherFocusReason);

@@ -153,6 +153,10 @@ private slots:
         QCOMPARE(stored[0].answers[0].question, first);
         QCOMPARE(stored[0].answers[0].chosen, 0);
         QCOMPARE(points_text(stored[0].max_score), u"10"_s);
+
+        // Recorded once: closing the window afterwards adds nothing.
+        app->close();
+        QCOMPARE(journal()->count({}), qint64(1));
     }
 
     void journal_off_asks_nothing_and_writes_nothing()
@@ -237,7 +241,7 @@ private slots:
         QTest::newRow("no name") << QString() << u"7Б"_s << u"Введите фамилию и имя."_s;
         QTest::newRow("spaces for a name") << u"   "_s << u"7Б"_s << u"Введите фамилию и имя."_s;
         QTest::newRow("no class") << u"Иванов Иван"_s << u" "_s << u"Введите класс."_s;
-        QTest::newRow("neither") << QString() << QString() << u"Введите фамилию и имя и класс."_s;
+        QTest::newRow("neither") << QString() << QString() << u"Введите фамилию, имя и класс."_s;
     }
 
     void name_dialog_refuses_empty_fields()

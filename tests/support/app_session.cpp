@@ -5,7 +5,6 @@
 void AppSession::prepare()
 {
     sandbox = std::make_unique<Sandbox>();
-    sandbox->write_system_settings("[journal]\nenabled=false\n");
     answers = std::make_unique<ScriptedDialogs>();
 }
 
@@ -24,3 +23,5 @@ void AppSession::close()
     answers.reset();
     sandbox.reset();
 }
+
+void AppSession::journal_off() const { sandbox->write_system_settings("[journal]\nenabled=false\n"); }

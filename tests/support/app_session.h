@@ -11,8 +11,6 @@
 // A test class takes it as a second base and calls prepare() and open() from
 // init() (with its own set-up between them where the window must find it) and
 // close() from cleanup(), which drops the window first and the folder last.
-// The results journal is off in the sandbox's system-wide settings, so that a
-// run asks no name; a test of the journal switches it on in the user's settings.
 struct AppSession {
     std::unique_ptr<Sandbox> sandbox;
     std::unique_ptr<ScriptedDialogs> answers;
@@ -23,6 +21,12 @@ struct AppSession {
     // it never came on screen.
     [[nodiscard]] bool open(bool shown = true);
     void close();
+
+    // Switches the results journal off in the sandbox's system-wide settings, for
+    // tests of a run that are not about the journal: a run then asks no name and
+    // writes nothing. (Not in every sandbox: with a settings file present, reading
+    // the settings needs a scratch file, which tests of a full disk cannot write.)
+    void journal_off() const;
 
     // The bank file of the sandbox, as the window finds it.
     BankFile bank_file() const { return sandbox->bank(); }
