@@ -28,7 +28,6 @@ PupilDialog::PupilDialog(QWidget* parent, const QString& class_name_text)
     class_name = new QLineEdit(class_name_text, this);
     class_name->setObjectName(u"class_name"_s);
     set_width_chars(class_name, 6);
-    class_name->setPlaceholderText(u"7Б"_s);
     form->addRow(u"Класс:"_s, class_name);
     layout->addLayout(form);
 
