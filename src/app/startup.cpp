@@ -1,11 +1,19 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "journal/run_attempt.h"
+#include "journal/spool.h"
+#include "storage/bank.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,5 +62,19 @@ int run_application(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     App window;
     window.show();
+    // Attempts left in the spool by an earlier run of the program go to the
+    // journal now, in a thread of their own, so that a server out of reach
+    // never holds the window back; the database is not touched when none wait.
+    std::future<int> delivery;
+    const QString spool = default_spool_folder();
+    if (spooled_count(spool) > 0) {
+        try {
+            const QString bank_folder
+                = QFileInfo(QString::fromStdString(bank_file_from_settings(QDir::currentPath()).path())).absolutePath();
+            delivery = std::async(std::launch::async, deliver_waiting, bank_folder, spool);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
+        }
+    }
     return QApplication::exec();
 }

@@ -53,8 +53,8 @@ void StudentLabs::start()
         if (lab.questions.empty())
             continue;
         if (remaining-- == 0) {
-            root->frame<StudentTest>()->start(lab.questions, lab.settings);
-            root->show<StudentTest>();
+            if (root->frame<StudentTest>()->start(lab))
+                root->show<StudentTest>();
             return;
         }
     }

@@ -1,6 +1,11 @@
 #include "student/student_test.h"
 
+#include "journal/journal_settings.h"
+#include "journal/run_attempt.h"
+#include "journal/spool.h"
+#include "storage/error.h"
 #include "storage/picture.h"
+#include "storage/settings.h"
 #include "student/log.h"
 #include "student/student_review.h"
 #include "ui/dialogs.h"
@@ -10,6 +15,8 @@
 #include "ui/text_wrap.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -22,8 +29,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +43,43 @@ namespace {
 // preview.
 constexpr int TEXT_WIDTH = 800;
 constexpr int PICTURE_BOUND = 300;
+
+// The class of the last pupil on this computer, offered to the next one.
+const QString LAST_CLASS_KEY = u"journal/last_class"_s;
+
+QString last_class()
+{
+    const std::optional<QVariant> value = settings::value(LAST_CLASS_KEY);
+    return value ? value->toString() : QString();
+}
+
+// A convenience only: a class that cannot be remembered never stops the run.
+void remember_class(const QString& class_name)
+{
+    try {
+        settings::set_value(LAST_CLASS_KEY, class_name);
+    } catch (const AppError& error) {
+        qCWarning(student_log, "The class is not remembered: %s", error.what());
+    }
+}
+
+// Writes the attempt to the journal, or else to the spool (journal/spool.h).
+// Returns what to tell the pupil when neither works; never throws, since it runs
+// in a thread of its own.
+std::optional<QString> keep(const Attempt& attempt, const std::optional<JournalConfig>& config, const QString& spool)
+{
+    try {
+        if (config)
+            record_attempt(attempt, *config, spool);
+        else
+            spool_attempt(attempt, spool);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        qCWarning(student_log, "Attempt %s of %s is lost: %s", qPrintable(attempt.id), qPrintable(attempt.pupil),
+            error.what());
+    }
+    return u"Результат не удалось сохранить в журнале: сообщите об этом учителю."_s;
+}
 
 DrawEngine seeded_from_system()
 {
@@ -98,11 +144,8 @@ StudentTest::StudentTest(Navigator* root)
 {
     PageColumn page(this);
     QPushButton* back = add_back_button(page, this, root);
-    connect(back, &QPushButton::clicked, this, guard(this, [this] {
-        timer->stop();
-        if (run_)
-            run_->abandon();
-    }));
+    connect(back, &QPushButton::clicked, this, guard(this, [this] { abandon(); }));
+    root->host()->installEventFilter(this);
 
     // Above the scrolled part, so that it stays in view however far the question scrolls.
     time_left = new QLabel(this);
@@ -175,16 +218,31 @@ QWidget* StudentTest::start_widget() const
     return scroll;
 }
 
-void StudentTest::start(const std::vector<Question>& all, const TestSettings& settings)
+bool StudentTest::start(const Lab& lab)
 {
+    const QString bank_folder = QFileInfo(QString::fromStdString(root->bank_file().path())).absolutePath();
+    std::optional<PupilEntry> pupil;
+    if (journal_enabled()) {
+        const QString offered = last_class();
+        pupil = dialogs().pupil(root->host(), offered);
+        if (!pupil)
+            return false;
+        if (pupil->class_name != offered)
+            remember_class(pupil->class_name);
+    }
     timer->stop();
-    run_ = Run::drawn(all, settings, engine);
-    const bool limited = settings.minutes > 0;
+    run_ = Run::drawn(lab.questions, lab.settings, engine);
+    pupil_ = pupil;
+    test_name_ = QString::fromStdString(lab.name);
+    bank_folder_ = bank_folder;
+    started_ = QDateTime::currentDateTimeUtc();
+    const bool limited = lab.settings.minutes > 0;
     time_left->setVisible(limited);
     if (limited)
-        deadline = run_deadline(clock(), settings.minutes);
+        deadline = run_deadline(clock(), lab.settings.minutes);
     show();
     tick();
+    return true;
 }
 
 void StudentTest::tick()
@@ -273,11 +331,63 @@ void StudentTest::answer()
 void StudentTest::finish()
 {
     timer->stop();
-    dialogs().information(this, u"Результат"_s, QString::fromStdString(run_->result_text()));
+    const QString result = QString::fromStdString(run_->result_text());
+    const std::optional<QString> lost = record([&] { dialogs().information(this, u"Результат"_s, result); });
+    if (lost)
+        dialogs().error(this, u"Ошибка"_s, *lost);
     if (run_->settings().review == TestSettings::Review::Grade) {
         root->show_home();
         return;
     }
     root->frame<StudentReview>()->open(*run_);
     root->show<StudentReview>();
+}
+
+void StudentTest::abandon()
+{
+    timer->stop();
+    if (!run_ || run_->finished())
+        return;
+    run_->abandon();
+    if (const std::optional<QString> lost = record())
+        dialogs().error(this, u"Ошибка"_s, *lost);
+}
+
+bool StudentTest::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == root->host() && event->type() == QEvent::Close)
+        guarded(this, [this] { abandon(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> StudentTest::record(const std::function<void()>& meanwhile)
+{
+    if (!pupil_ || !run_ || !run_->finished()) {
+        if (meanwhile)
+            meanwhile();
+        return std::nullopt;
+    }
+    const Attempt attempt = attempt_of_run(
+        *run_, pupil_->name, pupil_->class_name, test_name_, started_, QDateTime::currentDateTimeUtc());
+    // Once only, whatever comes of it: a second try would be a second attempt.
+    pupil_.reset();
+    std::optional<JournalConfig> config;
+    try {
+        config = journal_config(bank_folder_);
+    } catch (const AppError& error) {
+        // Kept in the spool until the settings are put right.
+        qCWarning(student_log, "Attempt %s goes to the spool: %s", qPrintable(attempt.id), error.what());
+    }
+    // Settings and paths are read here: the thread only writes.
+    const QString spool = default_spool_folder();
+    std::future<std::optional<QString>> writing;
+    try {
+        writing = std::async(std::launch::async, keep, attempt, config, spool);
+    } catch (const std::system_error& error) {
+        // No thread to be had: the attempt is written after the result box instead.
+        qCWarning(student_log, "Attempt %s written without a thread: %s", qPrintable(attempt.id), error.what());
+    }
+    if (meanwhile)
+        meanwhile();
+    return writing.valid() ? writing.get() : keep(attempt, config, spool);
 }

@@ -4,9 +4,12 @@
 #include "student/run.h"
 #include "student/scoring.h"
 #include "student/time_limit.h"
+#include "ui/dialogs.h"
 
+#include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,26 +22,36 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 
-// One run of a test. StudentLabs calls `start` with the questions and settings of
-// the chosen test and then raises this page; the run asks as many of them as the
-// settings say (up to ten by default), drawn at random, one at a time, each with
-// its picture and one radio button per option (in a random order when the settings
-// shuffle them). With a time limit a line above the question shows the time left;
-// when it is up the run ends as if every remaining question were answered with
-// nothing chosen. After the last "Ответить" the result box "Результат" gives the
-// share and the grade; then StudentReview shows the answers when the settings ask
-// for it, and MainPage comes back otherwise. The page only shows the run and
-// passes the pupil's answers to it: drawing, scoring and the result are the Run's
-// (student/run.h). Nothing of a run is written, and during the run the student
-// sees no verdict on a single answer. The back button abandons a run silently; its
-// answers so far are kept in the Run until the next `start`.
+// One run of a test. StudentLabs calls `start` with the chosen test and then,
+// unless the pupil cancelled the name dialog, raises this page; the run asks as
+// many of its questions as the test's settings say (up to ten by default), drawn
+// at random, one at a time, each with its picture and one radio button per option
+// (in a random order when the settings shuffle them). With a time limit a line
+// above the question shows the time left; when it is up the run ends as if every
+// remaining question were answered with nothing chosen. After the last "Ответить"
+// the result box "Результат" gives the share and the grade; then StudentReview
+// shows the answers when the settings ask for it, and MainPage comes back
+// otherwise. The page only shows the run and passes the pupil's answers to it:
+// drawing, scoring and the result are the Run's (student/run.h). During the run
+// the student sees no verdict on a single answer. The back button abandons a run
+// silently; its answers so far are kept in the Run until the next `start`.
+//
+// With the results journal on (journal/enabled, the default) the pupil first
+// gives a name and class in the name dialog (the class remembered in the setting
+// journal/last_class), and each run, finished or abandoned with the back button
+// or by closing the window, is recorded once as an attempt (journal/run_attempt.h)
+// in the database or, when that cannot be written, in the spool. The database is
+// written while the result box is up, so it never holds the box back; only when
+// the spool cannot be written either does the pupil hear that the result is lost.
 class StudentTest : public QWidget {
 public:
     explicit StudentTest(Navigator* root);
 
-    // Begins a run on the "questions" list of one test (at least one question)
-    // with the test's settings and displays its first question.
-    void start(const std::vector<Question>& all, const TestSettings& settings = {});
+    // Begins a run on the "questions" list of test `lab` (at least one question)
+    // under its settings and displays its first question; with the journal on, asks the pupil's name
+    // and class first. Returns false, with no run begun, when the pupil cancels.
+    // Throws AppError when the journal setting or the settings file is wrong.
+    bool start(const Lab& lab);
 
     // Displays the run's current question. Not QWidget::show (which it hides on
     // purpose): raising the page is App::show's business.
@@ -62,8 +75,18 @@ public:
     void set_engine(const DrawEngine& engine) { this->engine = engine; }
     void set_clock(TimeSource clock) { this->clock = std::move(clock); }
 
+protected:
+    // Closing the window in the middle of a run abandons it, like the back button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void finish();
+    // Records a finished run in the journal once, when it is on for this run;
+    // `meanwhile` runs while the attempt is written in a thread of its own.
+    // Returns what to tell the pupil when the attempt could be kept nowhere.
+    std::optional<QString> record(const std::function<void()>& meanwhile = {});
+    // Abandons a running run and records it.
+    void abandon();
     // Where keyboard focus goes when a question comes on screen.
     QWidget* start_widget() const;
 
@@ -86,4 +109,11 @@ private:
     TimeSource clock;
     RunClock::time_point deadline;
     std::optional<Run> run_;
+
+    // Who takes the run, when the journal records it; none with the journal off
+    // or once the run is recorded.
+    std::optional<PupilEntry> pupil_;
+    QString test_name_;
+    QString bank_folder_;
+    QDateTime started_;
 };

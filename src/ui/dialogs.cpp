@@ -1,11 +1,28 @@
 #include "ui/dialogs.h"
 
+#include "ui/pupil_dialog.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
+
+using namespace Qt::Literals::StringLiterals;
+
+PupilEntry trimmed(const PupilEntry& entry) { return { entry.name.trimmed(), entry.class_name.trimmed() }; }
+
+QString pupil_entry_problem(const PupilEntry& entry)
+{
+    if (entry.name.isEmpty() && entry.class_name.isEmpty())
+        return u"Введите фамилию, имя и класс."_s;
+    if (entry.name.isEmpty())
+        return u"Введите фамилию и имя."_s;
+    if (entry.class_name.isEmpty())
+        return u"Введите класс."_s;
+    return {};
+}
 
 namespace {
 
@@ -61,6 +78,14 @@ public:
         if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
             return std::nullopt;
         return chooser.selectedFiles().constFirst();
+    }
+
+    std::optional<PupilEntry> pupil(QWidget* parent, const QString& class_name) override
+    {
+        PupilDialog dialog(parent, class_name);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.entry();
     }
 };
 

@@ -6,6 +6,21 @@
 
 class QWidget;
 
+// What a pupil gives before a run: the name and the class, trimmed.
+struct PupilEntry {
+    QString name;
+    QString class_name;
+
+    bool operator==(const PupilEntry&) const = default;
+};
+
+// The entry with both fields trimmed.
+PupilEntry trimmed(const PupilEntry& entry);
+
+// Why the name dialog refuses a trimmed entry (a field left empty), as the
+// dialog says it; empty when the entry is taken.
+QString pupil_entry_problem(const PupilEntry& entry);
+
 // Every modal dialog of the program goes through this interface, so that page
 // tests can answer them in advance without a window system.
 class Dialogs {
@@ -22,6 +37,9 @@ public:
     virtual std::optional<QString> open_file(QWidget* parent) = 0;
     // The file-save chooser; nullopt when cancelled.
     virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The pupil's name and class before a run, in one dialog, the class filled
+    // in with `class_name`; trimmed, neither empty; nullopt when cancelled.
+    virtual std::optional<PupilEntry> pupil(QWidget* parent, const QString& class_name) = 0;
 };
 
 // The dialogs in use: the real ones unless a test has put its own in place.

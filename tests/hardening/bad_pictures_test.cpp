@@ -145,6 +145,7 @@ private slots:
     void init()
     {
         prepare();
+        journal_off();
         QVERIFY(open());
     }
 

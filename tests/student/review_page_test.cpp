@@ -42,10 +42,17 @@ struct Shown {
 class TestReviewPage : public QObject, private AppSession {
     Q_OBJECT
 
+    // Starts a run of a test with these questions and settings, as the test choice does.
+    void start_run(const std::vector<Question>& questions, const TestSettings& settings)
+    {
+        QVERIFY(page()->start(Lab { "Тест", questions, settings }));
+    }
+
 private slots:
     void init()
     {
         prepare();
+        journal_off();
         QVERIFY(open(false));
     }
 
@@ -70,8 +77,8 @@ private slots:
         QFETCH(bool, with_correct);
         TestSettings settings;
         settings.review = review;
-        page()->start({ make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 1, 1),
-                          make_question("c?", { "x", "y" }, 0, 1) },
+        start_run({ make_question("a?", { "x", "y" }, 0, 1), make_question("b?", { "x", "y" }, 1, 1),
+                      make_question("c?", { "x", "y" }, 0, 1) },
             settings);
         app->show<StudentTest>();
         const QHash<QString, int> choices { { u"a?"_s, 0 }, { u"b?"_s, 0 }, { u"c?"_s, -1 } };
@@ -144,7 +151,7 @@ private slots:
         page()->set_clock([&now] { return now; });
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-        page()->start(questions, settings);
+        start_run(questions, settings);
         app->show<StudentTest>();
         // Option 0 of the first question, then the time is up: all wrong.
         page()->findChild<QButtonGroup*>(u"var"_s)->button(0)->click();
@@ -182,7 +189,7 @@ private slots:
 
         // The next review lists only its own run.
         settings.minutes = 0;
-        page()->start({ make_question("one?", { "x" }, 0, 1) }, settings);
+        start_run({ make_question("one?", { "x" }, 0, 1) }, settings);
         app->show<StudentTest>();
         click(page(), u"answer_button"_s);
         QCOMPARE(app->current_page(), review_page());

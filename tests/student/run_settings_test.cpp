@@ -32,10 +32,17 @@ using Questions = std::vector<Question>;
 class TestRunSettings : public QObject, private AppSession {
     Q_OBJECT
 
+    // Starts a run of a test with these questions and settings, as the test choice does.
+    void start_run(const std::vector<Question>& questions, const TestSettings& settings)
+    {
+        QVERIFY(page()->start(Lab { "Тест", questions, settings }));
+    }
+
 private slots:
     void init()
     {
         prepare();
+        journal_off();
         QVERIFY(open(false));
         now = RunClock::time_point(10h);
         page()->set_clock([this] { return now; });
@@ -250,7 +257,7 @@ private:
     void begin(const Questions& questions, const TestSettings& settings)
     {
         answers->calls.clear();
-        page()->start(questions, settings);
+        start_run(questions, settings);
         app->show<StudentTest>();
         QCOMPARE(app->current_page(), page());
     }

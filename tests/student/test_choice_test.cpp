@@ -36,6 +36,7 @@ private slots:
     void init()
     {
         prepare();
+        journal_off();
         QVERIFY(open(false));
     }
 

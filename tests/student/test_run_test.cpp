@@ -43,6 +43,7 @@ private slots:
     void init()
     {
         prepare();
+        journal_off();
         QVERIFY(open(false));
     }
 

@@ -23,3 +23,5 @@ void AppSession::close()
     answers.reset();
     sandbox.reset();
 }
+
+void AppSession::journal_off() const { sandbox->write_system_settings("[journal]\nenabled=false\n"); }

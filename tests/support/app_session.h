@@ -22,6 +22,12 @@ struct AppSession {
     [[nodiscard]] bool open(bool shown = true);
     void close();
 
+    // Switches the results journal off in the sandbox's system-wide settings, for
+    // tests of a run that are not about the journal: a run then asks no name and
+    // writes nothing. (Not in every sandbox: with a settings file present, reading
+    // the settings needs a scratch file, which tests of a full disk cannot write.)
+    void journal_off() const;
+
     // The bank file of the sandbox, as the window finds it.
     BankFile bank_file() const { return sandbox->bank(); }
     QString bank_path() const { return QString::fromStdString(bank_file().path()); }

@@ -7,8 +7,9 @@
 
 // A fresh folder for one test: the bank file lives in it (`bank()`), and the
 // process reads its settings from `config/` inside it, never from the user's or
-// the system's folders. The working folder is left alone; the previous
-// environment comes back when the sandbox goes.
+// the system's folders, and keeps its data (the journal's spool) in `data/`.
+// The working folder is left alone; the previous environment comes back when
+// the sandbox goes.
 class Sandbox {
 public:
     Sandbox();
@@ -27,9 +28,12 @@ public:
 
     // Writes the user's settings file with `ini_text`.
     void write_settings(const QByteArray& ini_text) const;
+    // Writes the system-wide settings file with `ini_text`.
+    void write_system_settings(const QByteArray& ini_text) const;
 
 private:
     QTemporaryDir dir_;
     QByteArray old_config_home_;
     QByteArray old_config_dirs_;
+    QByteArray old_data_home_;
 };

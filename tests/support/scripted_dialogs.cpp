@@ -67,3 +67,18 @@ std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title
     calls.push_back({ u"save"_s, title, filter });
     return take(save_paths, std::optional<QString> {}, u"save"_s, title);
 }
+
+std::optional<PupilEntry> ScriptedDialogs::pupil(QWidget*, const QString& class_name)
+{
+    calls.push_back({ u"pupil"_s, {}, class_name });
+    std::optional<PupilEntry> typed = take(pupils, std::optional<PupilEntry> {}, u"pupil"_s, class_name);
+    if (!typed)
+        return std::nullopt;
+    const PupilEntry entry = trimmed(*typed);
+    const QString problem = pupil_entry_problem(entry);
+    if (!problem.isEmpty()) {
+        QTest::qFail(qPrintable(u"the name dialog refuses this entry: "_s + problem), __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    return entry;
+}

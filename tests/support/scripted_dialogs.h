@@ -16,9 +16,9 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind; // "error", "information", "question", "prompt", "open", "save"
+        QString kind; // "error", "information", "question", "prompt", "open", "save", "pupil"
         QString title;
-        QString text;
+        QString text; // for "pupil": the class filled in
     };
 
     ScriptedDialogs();
@@ -28,6 +28,10 @@ public:
     void answer_prompt(std::optional<QString> text) { prompts.push_back(std::move(text)); }
     void answer_open(std::optional<QString> path) { open_paths.push_back(std::move(path)); }
     void answer_save(std::optional<QString> path) { save_paths.push_back(std::move(path)); }
+    // The name and class as the pupil types them; the dialog trims them, and
+    // an entry it would refuse (a field empty) fails the test, since the real
+    // dialog never returns one.
+    void answer_pupil(std::optional<PupilEntry> typed) { pupils.push_back(std::move(typed)); }
 
     // The calls of one kind, in order.
     std::vector<Call> of_kind(const QString& kind) const;
@@ -40,10 +44,12 @@ public:
     std::optional<QString> text_prompt(QWidget* parent, const QString& title, const QString& label) override;
     std::optional<QString> open_file(QWidget* parent) override;
     std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& filter) override;
+    std::optional<PupilEntry> pupil(QWidget* parent, const QString& class_name) override;
 
 private:
     std::deque<bool> questions;
     std::deque<std::optional<QString>> prompts;
     std::deque<std::optional<QString>> open_paths;
     std::deque<std::optional<QString>> save_paths;
+    std::deque<std::optional<PupilEntry>> pupils;
 };

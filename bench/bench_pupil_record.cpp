@@ -1,0 +1,82 @@
+// What recording a pupil's run costs after «Ответить» on the last question:
+// the part on the window's thread before the result box (the attempt made from
+// the run, the journal's place read from the settings) and the write itself
+// (a new connection to results.sqlite, one synced transaction, the spool looked
+// at), which runs in a thread of its own while the result box is up.
+//   build/test/bench/bench_pupil_record
+#include "journal/journal_settings.h"
+#include "journal/run_attempt.h"
+#include "journal/spool.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A run of ten questions of four options, answered to the end.
+Run finished_run()
+{
+    std::vector<Question> test;
+    for (int q = 0; q < 10; ++q)
+        test.push_back(Question { "Вопрос " + std::to_string(q) + ": сколько будет " + std::to_string(q) + " + 1?",
+            { std::to_string(q), std::to_string(q + 1), std::to_string(q + 2), "не знаю" }, 1, 2, std::nullopt });
+    std::vector<std::size_t> positions;
+    for (std::size_t q = 0; q < test.size(); ++q)
+        positions.push_back(q);
+    Run run(test, positions);
+    while (!run.finished())
+        run.answer(run.current_index() % 4);
+    return run;
+}
+
+void BM_BeforeTheResultBox(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(u"config"_s)));
+    const Run run = finished_run();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        const Attempt attempt
+            = attempt_of_run(run, u"Иванов Иван"_s, u"7Б"_s, u"Сложение"_s, started, QDateTime::currentDateTimeUtc());
+        const JournalConfig config = journal_config(folder.path());
+        benchmark::DoNotOptimize(attempt);
+        benchmark::DoNotOptimize(config);
+    }
+}
+BENCHMARK(BM_BeforeTheResultBox)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteToSqlite(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    JournalConfig config;
+    config.folder = folder.path();
+    const QString spool = folder.filePath(u"spool"_s);
+    const Run run = finished_run();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        const Attempt attempt
+            = attempt_of_run(run, u"Иванов Иван"_s, u"7Б"_s, u"Сложение"_s, started, QDateTime::currentDateTimeUtc());
+        if (record_attempt(attempt, config, spool) != Recorded::Stored)
+            state.SkipWithError("the attempt was not stored");
+    }
+}
+BENCHMARK(BM_WriteToSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
