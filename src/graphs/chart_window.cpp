@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -91,6 +92,55 @@ QString axis_name(const QString& text, const QString& fallback)
     const QString name = text.trimmed();
     return name.isEmpty() ? fallback : name;
 }
+
+// Points of one series. On the screen and in pictures of pixels each disc is
+// one prepared picture copied into place: antialiasing 100 000 ellipses one by
+// one made a large chart open slowly. Drawn larger, rotated or into a vector
+// file (SVG, PDF), the discs stay real circles.
+class PointsGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawScatterPlot(
+        QCPPainter* painter, const QVector<QPointF>& scatters, const QCPScatterStyle& style) const override
+    {
+        if (style.shape() != QCPScatterStyle::ssDisc || painter->paintEngine() == nullptr
+            || painter->paintEngine()->type() != QPaintEngine::Raster
+            || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->transform().type() > QTransform::TxTranslate) {
+            QCPGraph::drawScatterPlot(painter, scatters, style);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        // The disc and its antialiased rim, centred on half a pixel, as the
+        // ellipse around a point's pixel would be.
+        const int side = static_cast<int>(std::ceil(style.size())) + 2;
+        if (marker_.isNull() || marker_ratio_ != ratio || marker_color_ != mPen.color()
+            || marker_size_ != style.size()) {
+            marker_ = QPixmap(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio)));
+            marker_.setDevicePixelRatio(ratio);
+            marker_.fill(Qt::transparent);
+            QCPPainter marker(&marker_);
+            marker.setRenderHint(QPainter::Antialiasing);
+            style.applyTo(&marker, mPen);
+            style.drawShape(&marker, side / 2.0, side / 2.0);
+            marker.end();
+            marker_ratio_ = ratio;
+            marker_color_ = mPen.color();
+            marker_size_ = style.size();
+        }
+        const double half = side / 2.0;
+        for (const QPointF& at : scatters)
+            painter->drawPixmap(QPointF(std::round(at.x() - half), std::round(at.y() - half)), marker_);
+    }
+
+private:
+    mutable QPixmap marker_;
+    mutable qreal marker_ratio_ = 0;
+    mutable QColor marker_color_;
+    mutable double marker_size_ = 0;
+};
 
 } // namespace
 
@@ -289,7 +339,7 @@ void ChartWindow::include(double x, double y)
 
 void ChartWindow::add_points(const std::vector<double>& xs, const std::vector<double>& ys)
 {
-    QCPGraph* points = chart_->addGraph();
+    QCPGraph* points = new PointsGraph(chart_->xAxis, chart_->yAxis);
     points->setLineStyle(QCPGraph::lsNone);
     const QColor color = cycle_color(series_++);
     points->setPen(QPen(color));
