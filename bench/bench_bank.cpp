@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -80,6 +82,10 @@ void BankLoad(benchmark::State& state)
 void BankSave(benchmark::State& state)
 {
     Fixture& f = fixture();
+    // The raw write before this left a file this BankFile has not written: the
+    // first save would read it whole to check it holds a bank. One untimed save
+    // makes every timed one a plain save.
+    f.file.save(f.bank);
     for (auto _ : state)
         f.file.save(f.bank);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
@@ -154,4 +160,44 @@ BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime(
 BENCHMARK(BankSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankUpdate)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
-BENCHMARK_MAIN();
+// Prints each run as usual, and at the end the load and the save against their
+// floors: the raw read and the raw synced write of the same bytes in this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* floor, const char* work) {
+            const auto f = times_.find(floor);
+            const auto w = times_.find(work);
+            if (f == times_.end() || w == times_.end())
+                return;
+            std::printf("%s %.1f ms, %s %.1f ms: %s reaches %.2f of %s (goal at least 0.50)\n", floor, f->second, work,
+                w->second, work, f->second / w->second, floor);
+        };
+        ratio("BankRawRead", "BankLoad");
+        ratio("BankRawWrite", "BankSave");
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

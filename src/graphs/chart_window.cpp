@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -91,6 +92,81 @@ QString axis_name(const QString& text, const QString& fallback)
     const QString name = text.trimmed();
     return name.isEmpty() ? fallback : name;
 }
+
+// Points of one series. On the screen and in pictures of pixels each disc is
+// one prepared picture copied into place: antialiasing 100 000 ellipses one by
+// one made a large chart open slowly. Drawn larger, rotated or into a vector
+// file (SVG, PDF), the discs stay real circles.
+class PointsGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawScatterPlot(
+        QCPPainter* painter, const QVector<QPointF>& scatters, const QCPScatterStyle& style) const override
+    {
+        if (style.shape() != QCPScatterStyle::ssDisc || painter->paintEngine() == nullptr
+            || painter->paintEngine()->type() != QPaintEngine::Raster
+            || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->transform().type() > QTransform::TxTranslate) {
+            QCPGraph::drawScatterPlot(painter, scatters, style);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        // The disc and its antialiased rim, with room to sit a quarter pixel
+        // further right or down: one picture for each quarter-pixel offset keeps
+        // every disc within an eighth of a pixel of where the circle would be.
+        const int side = static_cast<int>(std::ceil(style.size())) + 3;
+        const double half = (side - 1) / 2.0;
+        if (markers_.empty() || marker_ratio_ != ratio || marker_color_ != mPen.color()
+            || marker_size_ != style.size()) {
+            markers_.clear();
+            for (int step = 0; step < STEPS * STEPS; ++step) {
+                const int pixels = static_cast<int>(std::ceil(side * ratio));
+                QPixmap marker(pixels, pixels);
+                marker.setDevicePixelRatio(ratio);
+                marker.fill(Qt::transparent);
+                QCPPainter on(&marker);
+                on.setRenderHint(QPainter::Antialiasing);
+                style.applyTo(&on, mPen);
+                style.drawShape(&on, half + double(step % STEPS) / STEPS, half + double(step / STEPS) / STEPS);
+                on.end();
+                markers_.push_back(marker);
+            }
+            marker_ratio_ = ratio;
+            marker_color_ = mPen.color();
+            marker_size_ = style.size();
+        }
+        // Whole pixels of the device, so that each picture is copied, not resampled.
+        const double dx = painter->transform().dx();
+        const double dy = painter->transform().dy();
+        for (const QPointF& at : scatters) {
+            const double left = at.x() + dx - half;
+            const double top = at.y() + dy - half;
+            double whole_left = std::floor(left);
+            double whole_top = std::floor(top);
+            long step_x = std::lround((left - whole_left) * STEPS);
+            long step_y = std::lround((top - whole_top) * STEPS);
+            if (step_x == STEPS) {
+                step_x = 0;
+                whole_left += 1;
+            }
+            if (step_y == STEPS) {
+                step_y = 0;
+                whole_top += 1;
+            }
+            painter->drawPixmap(
+                QPointF(whole_left - dx, whole_top - dy), markers_[static_cast<std::size_t>(step_y * STEPS + step_x)]);
+        }
+    }
+
+private:
+    static constexpr int STEPS = 4;
+    mutable std::vector<QPixmap> markers_;
+    mutable qreal marker_ratio_ = 0;
+    mutable QColor marker_color_;
+    mutable double marker_size_ = 0;
+};
 
 } // namespace
 
@@ -289,7 +365,7 @@ void ChartWindow::include(double x, double y)
 
 void ChartWindow::add_points(const std::vector<double>& xs, const std::vector<double>& ys)
 {
-    QCPGraph* points = chart_->addGraph();
+    QCPGraph* points = new PointsGraph(chart_->xAxis, chart_->yAxis);
     points->setLineStyle(QCPGraph::lsNone);
     const QColor color = cycle_color(series_++);
     points->setPen(QPen(color));

@@ -15,10 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +31,10 @@ namespace {
 // Longer than the slowest save of a large bank on a shared folder, so that a live
 // change on another computer, whose process this one cannot see, is never broken.
 constexpr std::chrono::milliseconds STALE_LOCK_TIME { 60'000 };
+
+// How long after its last change a file's stamp is trusted to tell any further
+// change: ten times the coarsest clock tick of Linux file times.
+constexpr std::int64_t SETTLED_NS = 100'000'000;
 
 [[noreturn]] void read_failed(const std::string& path, int error)
 {
@@ -162,7 +169,12 @@ void keep_copy(const std::string& path, const char* data, std::size_t size, cons
 
 } // namespace
 
-void write_file_atomically(const std::string& requested_path, std::string_view bytes)
+namespace {
+
+// Writes `path` through a temporary file in the same folder that is synced and
+// renamed over the old one; `write` fills the temporary file and returns 0 or
+// the errno of its failure.
+void write_atomically(const std::string& requested_path, const std::function<int(int fd)>& write)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -205,8 +217,17 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
         ::unlink(temp.c_str());
         write_failed(path, error);
     };
-    if (!write_all(file.fd, bytes.data(), bytes.size()))
-        discard(errno);
+    int error = 0;
+    try {
+        error = write(file.fd);
+    } catch (...) {
+        ::close(file.fd);
+        file.fd = -1;
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (error != 0)
+        discard(error);
     if (::fchmod(file.fd, mode) != 0 || ::fsync(file.fd) != 0)
         discard(errno);
     if (::close(file.fd) != 0) {
@@ -228,6 +249,13 @@ void write_file_atomically(const std::string& requested_path, std::string_view b
         ::fsync(folder.fd);
 }
 
+} // namespace
+
+void write_file_atomically(const std::string& path, std::string_view bytes)
+{
+    write_atomically(path, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()) ? 0 : errno; });
+}
+
 BankFile::BankFile(std::string path, unsigned char key)
     : path_(std::move(path))
     , key_(key)
@@ -240,7 +268,75 @@ std::optional<BankFile::Stamp> BankFile::stamp() const
     if (::stat(path_.c_str(), &info) != 0)
         return std::nullopt;
     return Stamp { std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
+}
+
+// One for the whole process: the teacher's and the pupil's pages then hold one
+// bank between them, not one each.
+struct BankFile::LastRead {
+    std::mutex mutex;
+    std::string path;
+    unsigned char key = 0;
+    Stamp stamp;
+    std::shared_ptr<const Bank> bank;
+};
+
+BankFile::LastRead& BankFile::last_read()
+{
+    static LastRead last;
+    return last;
+}
+
+void BankFile::forget_snapshots()
+{
+    LastRead& last = last_read();
+    std::shared_ptr<const Bank> dropped;
+    const std::lock_guard lock(last.mutex);
+    dropped = std::move(last.bank);
+}
+
+// The bank last read, when the file at the path is still the very file it was
+// read from; null at any doubt.
+std::shared_ptr<const Bank> BankFile::reusable() const
+{
+    // A link another user put in place is refused here as on every read.
+    trusted_link(path_, false);
+    const std::optional<Stamp> now = stamp();
+    if (!now)
+        return nullptr;
+    LastRead& last = last_read();
+    const std::lock_guard lock(last.mutex);
+    if (!last.bank || last.path != path_ || last.key != key_ || last.stamp != *now)
+        return nullptr;
+    known_bank_ = now;
+    return last.bank;
+}
+
+std::shared_ptr<const Bank> BankFile::snapshot() const
+{
+    if (std::shared_ptr<const Bank> bank = reusable())
+        return bank;
+    timespec started {};
+    ::clock_gettime(CLOCK_REALTIME, &started);
+    auto bank = std::make_shared<const Bank>(read_afresh());
+    // Only a bank read whole from a file that stayed the same meanwhile is kept,
+    // and only when a later change must show in the stamp: file times advance in
+    // steps of the kernel's clock tick, so a file changed within the last moment
+    // could be written again, same size, with the very same times. A file system
+    // whose times have no nanoseconds has coarser steps still: it is never trusted.
+    const std::int64_t started_ns = std::int64_t(started.tv_sec) * 1'000'000'000 + started.tv_nsec;
+    if (known_bank_ && known_bank_->status_changed_ns % 1'000'000'000 != 0
+        && known_bank_->status_changed_ns < started_ns - SETTLED_NS) {
+        LastRead& last = last_read();
+        std::shared_ptr<const Bank> dropped;
+        const std::lock_guard lock(last.mutex);
+        dropped = std::exchange(last.bank, bank);
+        last.path = path_;
+        last.key = key_;
+        last.stamp = *known_bank_;
+    }
+    return bank;
 }
 
 // A bank file that exists but does not read as a bank is copied aside before it
@@ -270,6 +366,13 @@ void BankFile::preserve_unreadable() const
 
 Bank BankFile::load() const
 {
+    if (const std::shared_ptr<const Bank> bank = reusable())
+        return *bank;
+    return read_afresh();
+}
+
+Bank BankFile::read_afresh() const
+{
     known_bank_.reset();
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
@@ -278,7 +381,7 @@ Bank BankFile::load() const
     if (!read_whole(path_, data, size, info))
         return {};
     scramble(data.get(), size, key_);
-    std::optional<Bank> bank = parse_bank_padded(data.get(), size);
+    std::optional<Bank> bank = parse_bank_padded(std::move(data), size);
     if (!bank)
         return {};
     if (before && before == stamp())
@@ -288,13 +391,28 @@ Bank BankFile::load() const
 
 void BankFile::save(const Bank& bank) const
 {
-    // The complete content is ready before the file is touched.
-    std::string bytes = serialize_bank(bank);
-    scramble(bytes, key_);
     preserve_unreadable();
     known_bank_.reset();
-    write_file_atomically(path_, bytes);
+    // The text goes to the temporary file piece by piece, scrambled on the way:
+    // the old file stays whole until the new one is complete on disk.
+    write_atomically(path_, [&](int fd) {
+        int error = 0;
+        serialize_bank(bank, [&](std::string& piece) {
+            if (error != 0)
+                return;
+            scramble(piece, key_);
+            if (!write_all(fd, piece.data(), piece.size()))
+                error = errno;
+        });
+        return error;
+    });
     known_bank_ = stamp();
+    // The bank kept for reuse is no longer what the file holds.
+    LastRead& last = last_read();
+    std::shared_ptr<const Bank> dropped;
+    const std::lock_guard lock(last.mutex);
+    if (last.path == path_)
+        dropped = std::move(last.bank);
 }
 
 Bank BankFile::update(const std::function<void(Bank&)>& change) const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,9 @@ struct Question {
 struct TestSettings {
     // What the pupil sees after the result box.
     enum class Review {
-        Grade,    // only the share and the grade
+        Grade, // only the share and the grade
         Mistakes, // which questions were answered wrongly
-        Answers,  // the wrong ones with the correct option
+        Answers, // the wrong ones with the correct option
     };
 
     // ALL_QUESTIONS: every question of the test.
@@ -85,6 +86,18 @@ public:
     // JSON text is not shaped like a bank.
     Bank load() const;
 
+    // The bank as load() reads it, shared and read-only, for pages that only
+    // show it. The bank last read here is given again, unread, while the file is
+    // the very same one: same device, inode, size, and modification and status
+    // change times to the nanosecond (no program can set the status change time
+    // back). Any difference, a file that is gone, or one that did not read as a
+    // bank, reads the file afresh. Throws as load() does.
+    std::shared_ptr<const Bank> snapshot() const;
+
+    // Forgets the bank that snapshot() and load() reuse, so that the next read
+    // reads the file (for measurements of reading).
+    static void forget_snapshots();
+
     // Writes the whole bank, atomically: the old file stays whole until the new
     // one is complete on disk. A file that does not read as a bank is first
     // copied aside (<path>.unreadable-YYYYMMDD-HHMMSS) so that it is never lost.
@@ -109,18 +122,25 @@ public:
     static constexpr std::chrono::milliseconds DEFAULT_LOCK_WAIT { 5000 };
 
 private:
-    // The file last seen here to hold a bank under this key: its identity, size
-    // and change time. A save over that very file needs no check that it reads as
+    // The file last seen here to hold a bank under this key: its identity, size,
+    // modification and status change time. A save over that very file needs no check that it reads as
     // a bank, which spares reading a large bank back before every save.
     struct Stamp {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t changed_ns = 0;
+        std::int64_t status_changed_ns = 0;
 
         bool operator==(const Stamp&) const = default;
     };
     std::optional<Stamp> stamp() const;
+    Bank read_afresh() const;
+    std::shared_ptr<const Bank> reusable() const;
+
+    // The bank last read by snapshot() in this process, with the file it came from.
+    struct LastRead;
+    static LastRead& last_read();
     void preserve_unreadable() const;
 
     std::string path_;

@@ -365,6 +365,9 @@ bool has_bom(std::string_view json) { return json.size() >= 3 && json.substr(0, 
 
 static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
 
+// Banks up to this size are read without fresh parser memory each time.
+constexpr std::size_t KEEP_PARSER_CAPACITY = 8 * 1024 * 1024;
+
 // True when `token` is a number by the JSON grammar: -? int frac? exp?
 bool is_json_number(std::string_view token, bool& integer)
 {
@@ -440,11 +443,21 @@ std::string with_big_numbers_replaced(std::string_view json)
     return out;
 }
 
-template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out, bool padded)
+template <bool Build>
+std::optional<Bank> parse(std::string_view json, Bank* out, bool padded, std::unique_ptr<char[]>* input = nullptr)
 {
     if (has_bom(json))
         return std::nullopt;
     static thread_local simdjson::dom::parser parser;
+    // The parser keeps buffers the size of the largest text it read; after a
+    // large bank they are given back rather than held for the program's life.
+    struct Shrink {
+        ~Shrink()
+        {
+            if (parser.capacity() > KEEP_PARSER_CAPACITY)
+                parser = simdjson::dom::parser {};
+        }
+    } shrink;
     simdjson::dom::element root;
     // The parser reads up to SIMDJSON_PADDING bytes past the end; without that
     // room it works on a padded copy.
@@ -456,6 +469,9 @@ template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out
     } else if (error != simdjson::SUCCESS) {
         return std::nullopt;
     }
+    // The parsed value holds copies of the texts: the bytes are no longer needed.
+    if (input != nullptr)
+        input->reset();
     Bank bank;
     read_bank<Build>(root, bank);
     if (out)
@@ -465,10 +481,17 @@ template <bool Build> std::optional<Bank> parse(std::string_view json, Bank* out
 
 } // namespace
 
-std::string serialize_bank(const Bank& bank)
+namespace {
+
+// With a sink, `out` is handed over and emptied whenever it holds `piece` bytes.
+void write_bank(const Bank& bank, std::string& out, const std::function<void(std::string&)>* sink, std::size_t piece)
 {
-    std::string out;
-    out.reserve(estimated_size(bank));
+    auto pass_on = [&] {
+        if (sink != nullptr && out.size() >= piece) {
+            (*sink)(out);
+            out.clear();
+        }
+    };
     out.push_back('[');
     for (std::size_t li = 0; li < bank.size(); ++li) {
         if (li > 0)
@@ -481,13 +504,36 @@ std::string serialize_bank(const Bank& bank)
             if (qi > 0)
                 out.append(", ");
             append_question(out, lab.questions[qi]);
+            pass_on();
         }
         out.push_back(']');
         append_settings(out, lab.settings);
         out.push_back('}');
     }
     out.push_back(']');
+    if (sink != nullptr && !out.empty()) {
+        (*sink)(out);
+        out.clear();
+    }
+}
+
+} // namespace
+
+std::string serialize_bank(const Bank& bank)
+{
+    std::string out;
+    out.reserve(estimated_size(bank));
+    write_bank(bank, out, nullptr, 0);
     return out;
+}
+
+void serialize_bank(const Bank& bank, const std::function<void(std::string&)>& sink, std::size_t piece)
+{
+    std::string out;
+    // The same buffer serves every piece: fresh memory for each would cost more
+    // than the writing.
+    out.reserve(piece + piece / 4);
+    write_bank(bank, out, &sink, piece);
 }
 
 std::optional<Bank> parse_bank(std::string_view json)
@@ -502,6 +548,14 @@ std::optional<Bank> parse_bank_padded(const char* data, std::size_t size)
 {
     Bank bank;
     if (!parse<true>(std::string_view(data, size), &bank, true))
+        return std::nullopt;
+    return bank;
+}
+
+std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size)
+{
+    Bank bank;
+    if (!parse<true>(std::string_view(data.get(), size), &bank, true, &data))
         return std::nullopt;
     return bank;
 }

@@ -2,6 +2,8 @@
 
 #include "storage/bank.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,11 @@
 // order, a missing picture as null, non-ASCII characters written as themselves.
 
 std::string serialize_bank(const Bank& bank);
+
+// The same text in pieces, so that a large bank is never whole in memory:
+// `sink` gets each piece, of about `piece` bytes (one with a long picture text
+// more), in order, and may change it in place (scramble it).
+void serialize_bank(const Bank& bank, const std::function<void(std::string&)>& sink, std::size_t piece = 256 * 1024);
 
 // Parses one JSON text. Returns nullopt when the bytes are not exactly one JSON
 // value in strict UTF-8 (a byte-order mark or anything after the value counts
@@ -22,6 +29,9 @@ std::optional<Bank> parse_bank(std::string_view json);
 // spares the parser a copy of a large file.
 inline constexpr std::size_t JSON_PADDING = 64;
 std::optional<Bank> parse_bank_padded(const char* data, std::size_t size);
+// The same, freeing `data` as soon as it is parsed, before the records are
+// built: the file's bytes and the whole bank are then never in memory at once.
+std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size);
 
 // True when the bytes hold a bank: one JSON text shaped like a bank.
 bool is_bank_text(std::string_view json);

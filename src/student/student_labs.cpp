@@ -34,9 +34,9 @@ StudentLabs::StudentLabs(Navigator* root)
 
 void StudentLabs::refresh()
 {
-    labs = root->bank_file().load();
+    labs = root->bank_file().snapshot();
     QStringList names;
-    for (const Lab& lab : labs)
+    for (const Lab& lab : *labs)
         if (!lab.questions.empty())
             names << QString::fromStdString(lab.name);
     fill_wrapped_rows(listbox, names);
@@ -49,7 +49,7 @@ void StudentLabs::start()
         return;
     // Row r stands for the r-th test that has questions, not for position r of the bank.
     int remaining = listbox->row(selected.front());
-    for (const Lab& lab : labs) {
+    for (const Lab& lab : *labs) {
         if (lab.questions.empty())
             continue;
         if (remaining-- == 0) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class Navigator;
 class QListWidget;
 class QPushButton;
@@ -29,6 +31,7 @@ private:
     Navigator* root;
     QListWidget* listbox;
     QPushButton* start_button;
-    // The bank as last read, every test included, those without questions too.
-    Bank labs;
+    // The bank as last read, every test included, those without questions too;
+    // shared with every other page that shows the same file unchanged.
+    std::shared_ptr<const Bank> labs = std::make_shared<const Bank>();
 };

@@ -49,7 +49,15 @@ TeacherPanel::TeacherPanel(Navigator* root)
     column.finish();
 }
 
-void TeacherPanel::refresh() { show_bank(root->bank_file().load()); }
+// The snapshot is the one the pupil's list of tests then reuses while the file
+// is unchanged. The old records go before the new ones are copied, so that a
+// large bank is not held three times over.
+void TeacherPanel::refresh()
+{
+    const std::shared_ptr<const Bank> bank = root->bank_file().snapshot();
+    labs.clear();
+    show_bank(*bank);
+}
 
 void TeacherPanel::show_bank(Bank bank)
 {

@@ -347,6 +347,44 @@ private slots:
     }
 
     // Presses refused for a bad colour open no window and take no number.
+    // On screen the discs are copies of one prepared picture; drawn scaled (here
+    // by a hair), they are circles drawn one by one. Where either picture has
+    // the points' colour, both agree to within the antialiasing of a disc's rim:
+    // no disc is missing, moved or of another size.
+    void points_look_as_circles_drawn_one_by_one()
+    {
+        add_block(u"Точки"_s, u"red"_s,
+            { { u"0"_s, u"0"_s }, { u"1"_s, u"1.1"_s }, { u"2"_s, u"3.9"_s }, { u"3.3"_s, u"9"_s },
+                { u"-1.3"_s, u"2.7"_s }, { u"-2"_s, u"-1"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QCustomPlot* chart = window->chart();
+        for (QCPCurve* line : curves(chart))
+            line->setVisible(false);
+        const QImage prepared = chart->toPixmap(400, 300).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = chart->toPixmap(400, 300, 1.000001).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(prepared.size(), drawn.size());
+        const int point_hue = cycle_color(0).hue();
+        int coloured = 0;
+        int far_apart = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor a = prepared.pixelColor(x, y);
+                const QColor b = drawn.pixelColor(x, y);
+                const bool point_a = a.saturation() > 100 && std::abs(a.hue() - point_hue) < 20;
+                const bool point_b = b.saturation() > 100 && std::abs(b.hue() - point_hue) < 20;
+                if (point_b)
+                    ++coloured;
+                if ((point_a || point_b)
+                    && (std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                            std::abs(a.blue() - b.blue()) })
+                        > 128))
+                    ++far_apart;
+            }
+        QVERIFY2(coloured >= 6 * 25, qPrintable(QString::number(coloured)));
+        QCOMPARE(far_apart, 0);
+    }
+
     void windows_numbered_without_gaps()
     {
         ChartWindow* first = press();

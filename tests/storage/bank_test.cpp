@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -362,6 +363,97 @@ TEST_F(BankFiles, RoundTripKeepsEveryText)
     written[1].questions.push_back(Question { "тест", { "1", "2" }, INT64_MIN, 0, std::string(100000, 'A') });
     bank().save(written);
     EXPECT_EQ(bank().load(), written);
+}
+
+// A bank larger than one piece of the streamed save is the text serialize_bank
+// gives, in the pieces and in the file.
+TEST_F(BankFiles, SaveInPiecesWritesTheWholeText)
+{
+    Bank written = golden_bank();
+    for (int i = 0; i < 40; ++i)
+        written[1].questions.push_back(
+            Question { "вопрос \"" + std::to_string(i) + "\"", { "а", "б" }, 1, 1, std::string(20000, 'B') });
+    const std::string whole = serialize_bank(written);
+    std::string joined;
+    std::size_t pieces = 0;
+    serialize_bank(
+        written,
+        [&](std::string& piece) {
+            joined += piece;
+            ++pieces;
+        },
+        50'000);
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 10u);
+    bank().save(written);
+    EXPECT_EQ(read_bytes(db), scrambled(whole));
+    EXPECT_EQ(bank().load(), written);
+}
+
+// Lets the file's times fall behind the clock by more than the step in which
+// they advance, so that a snapshot may be kept.
+void let_file_times_settle() { ::usleep(150'000); }
+
+// The shared snapshot is the same object while the file is the very same one,
+// and is read afresh whenever any part of the file's stamp differs, even a file
+// rewritten by another program with the same size and modification time.
+TEST_F(BankFiles, SnapshotIsReusedOnlyWhileTheFileIsUnchanged)
+{
+    const Bank first = { Lab { "Один", { Question { "в", { "а" }, 0, 1, std::nullopt } } } };
+    Bank same_size = first;
+    same_size[0].name = "Пять";
+    ASSERT_EQ(serialize_bank(same_size).size(), serialize_bank(first).size());
+
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& path)> apply;
+        Bank expected;
+    };
+    const std::vector<Case> cases {
+        { "same size and modification time, written by another program",
+            [&](const std::string& path) {
+                struct stat before { };
+                ::stat(path.c_str(), &before);
+                write_bytes(path, scrambled(serialize_bank(same_size)));
+                const timespec times[2] = { before.st_atim, before.st_mtim };
+                ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            },
+            same_size },
+        { "only the times touched", [&](const std::string& path) { ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0); },
+            first },
+        { "replaced by another file",
+            [&](const std::string& path) {
+                write_bytes(path + ".new", scrambled(serialize_bank(same_size)));
+                ::rename((path + ".new").c_str(), path.c_str());
+            },
+            same_size },
+        { "saved by this program", [&](const std::string&) { bank().save(same_size); }, same_size },
+        { "removed", [&](const std::string& path) { ::unlink(path.c_str()); }, Bank {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        bank().save(first);
+        let_file_times_settle();
+        const std::shared_ptr<const Bank> before = bank().snapshot();
+        ASSERT_EQ(*before, first);
+        ASSERT_EQ(bank().snapshot(), before) << "an unchanged file is read again";
+        EXPECT_EQ(bank().load(), first);
+
+        c.apply(db);
+        const std::shared_ptr<const Bank> after = bank().snapshot();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(*after, c.expected);
+        EXPECT_EQ(bank().load(), c.expected);
+        EXPECT_EQ(*before, first) << "a page's snapshot never changes under it";
+    }
+
+    // The same file under another key is another bank.
+    bank().save(first);
+    let_file_times_settle();
+    const std::shared_ptr<const Bank> kept = bank().snapshot();
+    const ::BankFile other_key(db, static_cast<unsigned char>(bank().key() ^ 1));
+    EXPECT_NE(other_key.snapshot(), kept);
+    EXPECT_TRUE(other_key.load().empty());
 }
 
 TEST_F(BankFiles, UnreadableFileIsPreservedBeforeItIsReplaced)
