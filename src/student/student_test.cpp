@@ -282,6 +282,9 @@ void StudentTest::show()
     // New buttons start unchecked, so no choice carries over from the last question.
     for (QAbstractButton* option : var->buttons())
         delete option;
+    // The options are made after "Ответить", so Tab would pass it by and land on
+    // "← Назад"; from the options it leads to "Ответить" instead.
+    QWidget* before = nullptr;
     for (std::size_t shown = 0; shown < asked.shown_order.size(); ++shown) {
         auto* option = new QRadioButton(answers_frame);
         option->setText(option_text(question.answers[asked.stored_option(shown)], option));
@@ -291,7 +294,12 @@ void StudentTest::show()
         answers_frame->layout()->setAlignment(option, Qt::AlignLeft);
         // At once, not at the layout's next turn, so that it can take focus below.
         option->show();
+        if (before)
+            setTabOrder(before, option);
+        before = option;
     }
+    if (before)
+        setTabOrder(before, answer_button);
 
     img->clear();
     img->setVisible(false);

@@ -307,6 +307,22 @@ private slots:
         QCOMPARE(answers->of_kind(u"information"_s).at(0).text, u"50.0%\nОценка: 2"_s);
     }
 
+    // Tab from the options leads to "Ответить", never to "← Назад", which a
+    // following Space would press.
+    void tab_from_the_options_leads_to_the_answer()
+    {
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        begin({ make_question("a?", { "x", "y", "z" }, 0, 1), make_question("b?", { "x", "y" }, 0, 1) });
+        for (int question = 0; question < 2; ++question) {
+            QCOMPARE(QApplication::focusWidget(), var()->button(0));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), page()->findChild<QPushButton*>(u"answer_button"_s));
+            press_space();
+        }
+        QCOMPARE(answers->of_kind(u"information"_s).size(), 1u);
+    }
+
 private:
     // A key press as the keyboard delivers it: to the widget with focus.
     void press_space()
