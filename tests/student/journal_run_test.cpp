@@ -7,6 +7,8 @@
 #include "app/main_page.h"
 #include "journal/journal_db.h"
 #include "journal/journal_settings.h"
+#include "journal/results_model.h"
+#include "journal/results_page.h"
 #include "journal/spool.h"
 #include "storage/settings.h"
 #include "student/student_labs.h"
@@ -111,6 +113,27 @@ private slots:
         answers->answer_pupil(std::nullopt);
         begin(THREE);
         QCOMPARE(answers->of_kind(u"pupil"_s).at(1).text, class_name);
+    }
+
+    // What the pupil did reaches the teacher's results page of the same window.
+    void finished_run_is_on_the_results_page()
+    {
+        answers->answer_pupil(PupilEntry { u"Petrova Anna"_s, u"8V"_s });
+        begin(THREE);
+        while (app->current_page() == page())
+            answer_with(q()->text() == u"Столица?"_s ? 0 : -1);
+
+        app->show<ResultsPage>();
+        auto* results = app->frame<ResultsPage>();
+        results->refresh();
+        const ResultsModel* model = results->model;
+        QCOMPARE(model->rowCount(), 1);
+        const auto cell = [&](ResultsModel::Column column) { return model->data(model->index(0, column)).toString(); };
+        QCOMPARE(cell(ResultsModel::Pupil), u"Petrova Anna"_s);
+        QCOMPARE(cell(ResultsModel::Class), u"8V"_s);
+        QCOMPARE(cell(ResultsModel::Test), u"Дроби"_s);
+        // 3 for the capital, 5 for choosing nothing where nothing is right.
+        QCOMPARE(cell(ResultsModel::Points), u"8 / 10"_s);
     }
 
     void cancel_returns_to_the_test_choice()
