@@ -83,7 +83,7 @@ LabQuestions::LabQuestions(Navigator* root)
     column.finish();
 }
 
-void LabQuestions::open_lab(int index, std::shared_ptr<Lab> lab)
+void LabQuestions::open_lab(int index, std::shared_ptr<const Lab> lab)
 {
     this->index = index;
     this->lab = std::move(lab);

@@ -20,7 +20,7 @@ public:
     explicit LabQuestions(Navigator* root);
 
     // Opens the test at bank position `index`; redraws the list.
-    void open_lab(int index, std::shared_ptr<Lab> lab);
+    void open_lab(int index, std::shared_ptr<const Lab> lab);
 
     // Redraws the list from `lab`, without reading the bank; no row selected.
     void refresh();
@@ -65,7 +65,7 @@ public:
     Navigator* root;
     QListWidget* listbox;
     int index = -1;
-    std::shared_ptr<Lab> lab;
+    std::shared_ptr<const Lab> lab;
 
 private:
     // Makes `change` of the selected question and shows the bank as written.

@@ -117,7 +117,7 @@ LabSettings::LabSettings(Navigator* root)
     focus_on_raise(this, [this] { return count_box; });
 }
 
-void LabSettings::open_lab(int index, std::shared_ptr<Lab> lab)
+void LabSettings::open_lab(int index, std::shared_ptr<const Lab> lab)
 {
     this->index = index;
     this->lab = std::move(lab);

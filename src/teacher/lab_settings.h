@@ -25,7 +25,7 @@ public:
     explicit LabSettings(Navigator* root);
 
     // Shows the settings of the test `lab`, at bank position `index`.
-    void open_lab(int index, std::shared_ptr<Lab> lab);
+    void open_lab(int index, std::shared_ptr<const Lab> lab);
 
     // The command of "Сохранить". Throws AppError, with a text naming the field,
     // when a value is refused (nothing is stored then), and when the change is
@@ -42,5 +42,5 @@ public:
     QSpinBox* minutes_box;
     QComboBox* review_box;
     int index = -1;
-    std::shared_ptr<Lab> lab;
+    std::shared_ptr<const Lab> lab;
 };

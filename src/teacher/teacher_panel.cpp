@@ -49,22 +49,19 @@ TeacherPanel::TeacherPanel(Navigator* root)
     column.finish();
 }
 
-// The snapshot is the one the pupil's list of tests then reuses while the file
-// is unchanged. The old records go before the new ones are copied, so that a
-// large bank is not held three times over.
-void TeacherPanel::refresh()
-{
-    const std::shared_ptr<const Bank> bank = root->bank_file().snapshot();
-    labs.clear();
-    show_bank(*bank);
-}
+// The records are the snapshot's own tests, which the pupil's list of tests then
+// reuses while the file is unchanged: a large bank is held once, not once per page.
+void TeacherPanel::refresh() { show_records(root->bank_file().snapshot()); }
 
-void TeacherPanel::show_bank(Bank bank)
+void TeacherPanel::show_bank(Bank bank) { show_records(std::make_shared<const Bank>(std::move(bank))); }
+
+void TeacherPanel::show_records(const std::shared_ptr<const Bank>& bank)
 {
-    std::vector<std::shared_ptr<Lab>> records;
-    records.reserve(bank.size());
-    for (Lab& lab : bank)
-        records.push_back(std::make_shared<Lab>(std::move(lab)));
+    std::vector<std::shared_ptr<const Lab>> records;
+    records.reserve(bank->size());
+    // Each record shares the ownership of the whole bank it lies in.
+    for (const Lab& lab : *bank)
+        records.emplace_back(bank, &lab);
     labs = std::move(records);
     redraw();
 }

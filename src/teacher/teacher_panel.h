@@ -54,8 +54,10 @@ public:
     // «Результаты»: the window connects it to the results page, which this
     // library does not know.
     QPushButton* results_button;
-    std::vector<std::shared_ptr<Lab>> labs;
+    std::vector<std::shared_ptr<const Lab>> labs;
 
 private:
+    // Shows the tests of `bank`, sharing them rather than copying them.
+    void show_records(const std::shared_ptr<const Bank>& bank);
     void redraw();
 };
