@@ -124,14 +124,10 @@ QString in_short_paragraphs(const QString& text)
     return out;
 }
 
-// A button treats "&" as the mark of a shortcut letter; an option is shown as
-// stored, broken into lines that fit beside the button's circle.
+// An option as its button shows it, broken to the width of the text.
 QString option_text(const std::string& text, const QRadioButton* option)
 {
-    const QStyle* style = option->style();
-    const int beside = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option)
-        + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
-    return wrap_anywhere(QString::fromStdString(text), option->font(), TEXT_WIDTH - beside).replace(u'&', u"&&"_s);
+    return radio_option_text(QString::fromStdString(text), option, TEXT_WIDTH);
 }
 
 } // namespace

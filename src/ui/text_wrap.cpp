@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
@@ -50,4 +51,12 @@ void fill_wrapped_rows(QListWidget* list, const QStringList& texts)
         auto* item = new QListWidgetItem(wrap_anywhere(shown, list->font(), width), list);
         item->setData(Qt::UserRole, text);
     }
+}
+
+QString radio_option_text(const QString& text, const QRadioButton* option, int width)
+{
+    const QStyle* style = option->style();
+    const int beside = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option)
+        + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
+    return wrap_anywhere(text, option->font(), width - beside).replace(u'&', u"&&"_s);
 }

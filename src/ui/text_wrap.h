@@ -5,6 +5,7 @@
 
 class QFont;
 class QListWidget;
+class QRadioButton;
 
 // Long texts shown in labels, option buttons and list rows: a word wider than the
 // line is broken wherever it must be, so that every character can be seen.
@@ -14,6 +15,10 @@ class QListWidget;
 // (line breaks of the text itself are kept), so the result is the text with line
 // breaks added and nothing taken away.
 QString wrap_anywhere(const QString& text, const QFont& font, int width);
+
+// An option's text as `option` shows it: "&" is no shortcut mark, and a long text
+// is broken into lines that fit beside the button's circle within `width` pixels.
+QString radio_option_text(const QString& text, const QRadioButton* option, int width);
 
 // The longest part of a text that a list row shows; a longer text is cut there and
 // ends in "…". A row is for finding a text, not reading it whole, and a list of
