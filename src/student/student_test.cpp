@@ -141,7 +141,8 @@ StudentTest::StudentTest(Navigator* root)
     PageColumn page(this);
     QPushButton* back = add_back_button(page, this, root);
     connect(back, &QPushButton::clicked, this, guard(this, [this] { abandon(); }));
-    root->host()->installEventFilter(this);
+    main_window = root->host();
+    main_window->installEventFilter(this);
 
     // Above the scrolled part, so that it stays in view however far the question scrolls.
     time_left = new QLabel(this);
@@ -359,7 +360,9 @@ void StudentTest::abandon()
 
 bool StudentTest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root->host() && event->type() == QEvent::Close)
+    // Only a pointer comparison: the filter also sees the window's events while
+    // the window is being destroyed, when `root` can no longer be called.
+    if (watched == main_window && event->type() == QEvent::Close)
         guarded(this, [this] { abandon(); });
     return QWidget::eventFilter(watched, event);
 }

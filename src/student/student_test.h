@@ -105,6 +105,8 @@ private:
     QLabel* time_left;
     QTimer* timer;
 
+    // The main window, whose closing abandons a run.
+    QWidget* main_window = nullptr;
     DrawEngine engine;
     TimeSource clock;
     RunClock::time_point deadline;
