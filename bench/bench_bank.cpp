@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -73,10 +74,53 @@ void BankLoad(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
+        // Every load reads the file, never a bank kept from before.
+        BankFile::forget_snapshots();
         Bank bank = f.file.load();
         benchmark::DoNotOptimize(bank.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// A figure of /proc/self/status in bytes, 0 when it cannot be read.
+std::int64_t status_bytes(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    long long kb = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            std::sscanf(line + length + 1, "%lld", &kb);
+    std::fclose(status);
+    return kb * 1024;
+}
+
+// The memory of one load, as multiples of the file's size: at its peak (the
+// most resident at once, over what was resident before) and what the bank holds
+// afterwards. Resetting the peak needs Linux 4.0; elsewhere the figures are 0.
+void BankLoadMemory(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const double size = static_cast<double>(f.bytes.size());
+    double peak = 0;
+    double held = 0;
+    for (auto _ : state) {
+        BankFile::forget_snapshots();
+        const std::int64_t before = status_bytes("VmRSS");
+        if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        Bank bank = f.file.load();
+        benchmark::DoNotOptimize(bank.data());
+        peak = static_cast<double>(status_bytes("VmHWM") - before) / size;
+        held = static_cast<double>(status_bytes("VmRSS") - before) / size;
+    }
+    state.counters["peak_per_file"] = peak;
+    state.counters["held_per_file"] = held;
 }
 
 void BankSave(benchmark::State& state)
@@ -91,7 +135,8 @@ void BankSave(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
-// One change as the teacher's pages make it: lock, read afresh, write, unlock.
+// One change as the teacher's pages make it: lock, take the bank as written
+// last (the file is unchanged), write, unlock.
 void BankUpdate(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -156,6 +201,7 @@ BENCHMARK(BankSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BankParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BankRawRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankLoad)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankLoadMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankUpdate)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

@@ -1,7 +1,8 @@
 // The bytes of a bank file into load_questions. A bank that loads must survive
 // a save and a second load unchanged, and its stored text must be stable. An
 // input that does not load (no JSON text, or JSON not shaped like a bank) must
-// be kept byte for byte beside the bank before a save replaces it.
+// be kept byte for byte beside the bank before a save replaces it. Reading the
+// file agrees with the checking parser on every input.
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/error.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -85,10 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file->path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // The checking parser on the same bytes: reading the file, which takes the
+    // records straight from its bytes where it can, must agree with it.
+    std::optional<Bank> checked;
+    std::string checked_error;
+    try {
+        checked = parse_bank(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const AppError& e) {
+        checked_error = e.what();
+    }
     Bank bank;
     try {
         bank = file->load();
-    } catch (const AppError&) {
+        if (!checked_error.empty() || bank != checked.value_or(Bank {}))
+            fail("reading the file and the checking parser disagree");
+    } catch (const AppError& e) {
+        if (checked_error != e.what())
+            fail("reading the file and the checking parser refuse differently");
         // JSON that is not shaped like a bank: reported, never read, and kept
         // aside by a save.
         file->save({});

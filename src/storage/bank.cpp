@@ -173,8 +173,9 @@ namespace {
 
 // Writes `path` through a temporary file in the same folder that is synced and
 // renamed over the old one; `write` fills the temporary file and returns 0 or
-// the errno of its failure.
-void write_atomically(const std::string& requested_path, const std::function<int(int fd)>& write)
+// the errno of its failure. With `modified`, the file gets that modification time.
+void write_atomically(
+    const std::string& requested_path, const std::function<int(int fd)>& write, const timespec* modified = nullptr)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -228,7 +229,9 @@ void write_atomically(const std::string& requested_path, const std::function<int
     }
     if (error != 0)
         discard(error);
-    if (::fchmod(file.fd, mode) != 0 || ::fsync(file.fd) != 0)
+    const timespec times[2] = { { 0, UTIME_OMIT }, modified != nullptr ? *modified : timespec { 0, UTIME_NOW } };
+    if ((modified != nullptr && ::futimens(file.fd, times) != 0) || ::fchmod(file.fd, mode) != 0
+        || ::fsync(file.fd) != 0)
         discard(errno);
     if (::close(file.fd) != 0) {
         file.fd = -1;
@@ -275,6 +278,9 @@ std::optional<BankFile::Stamp> BankFile::stamp() const
 // One for the whole process: the teacher's and the pupil's pages then hold one
 // bank between them, not one each.
 struct BankFile::LastRead {
+    // Held by snapshot() while it reads: a second reader waits for the bank the
+    // first one reads instead of reading it too.
+    std::mutex reading;
     std::mutex mutex;
     std::string path;
     unsigned char key = 0;
@@ -315,6 +321,7 @@ std::shared_ptr<const Bank> BankFile::reusable() const
 
 std::shared_ptr<const Bank> BankFile::snapshot() const
 {
+    const std::lock_guard reading(last_read().reading);
     if (std::shared_ptr<const Bank> bank = reusable())
         return bank;
     timespec started {};
@@ -389,10 +396,17 @@ Bank BankFile::read_afresh() const
     return std::move(*bank);
 }
 
-void BankFile::save(const Bank& bank) const
+void BankFile::save(const Bank& bank) const { write(bank); }
+
+std::int64_t BankFile::write(const Bank& bank) const
 {
     preserve_unreadable();
     known_bank_.reset();
+    // The file's modification time to the nanosecond, not a tick of the kernel's
+    // clock as any other write of the file gives it: a later write, however soon,
+    // then shows in the stamp.
+    timespec modified {};
+    ::clock_gettime(CLOCK_REALTIME, &modified);
     // The text goes to the temporary file piece by piece, scrambled on the way:
     // the old file stays whole until the new one is complete on disk.
     write_atomically(path_, [&](int fd) {
@@ -405,7 +419,7 @@ void BankFile::save(const Bank& bank) const
                 error = errno;
         });
         return error;
-    });
+    }, &modified);
     known_bank_ = stamp();
     // The bank kept for reuse is no longer what the file holds.
     LastRead& last = last_read();
@@ -413,6 +427,23 @@ void BankFile::save(const Bank& bank) const
     const std::lock_guard lock(last.mutex);
     if (last.path == path_)
         dropped = std::move(last.bank);
+    return std::int64_t(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
+}
+
+// The bank just written is what the file holds while the file keeps the stamp it
+// had after the write, and the modification time that the write gave it shows
+// that nobody wrote it since: it is kept for reuse as a bank read from the file.
+void BankFile::remember_written(const std::shared_ptr<const Bank>& bank, std::int64_t modified_ns) const
+{
+    if (!known_bank_ || known_bank_->changed_ns != modified_ns)
+        return;
+    LastRead& last = last_read();
+    std::shared_ptr<const Bank> dropped;
+    const std::lock_guard lock(last.mutex);
+    dropped = std::exchange(last.bank, bank);
+    last.path = path_;
+    last.key = key_;
+    last.stamp = *known_bank_;
 }
 
 Bank BankFile::update(const std::function<void(Bank&)>& change) const
@@ -435,8 +466,9 @@ Bank BankFile::update(const std::function<void(Bank&)>& change) const
     }
     Bank bank = load();
     change(bank);
-    save(bank);
-    return bank;
+    const auto written = std::make_shared<const Bank>(std::move(bank));
+    remember_written(written, write(*written));
+    return *written;
 }
 
 BankFile bank_file_from_settings(const QString& working_folder)

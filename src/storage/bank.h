@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/shared_text.h"
+
 #include <QString>
 
 #include <array>
@@ -13,8 +15,8 @@
 #include <vector>
 
 // The two records of the bank. Texts are UTF-8; a picture text is the Base64 of
-// the whole picture file as it was chosen, kept as bytes and decoded only for
-// display. `correct` counts from 0 and, like `points`, is not range-checked:
+// the whole picture file as it was chosen, kept as bytes that every copy of the
+// question shares and decoded only for display. `correct` counts from 0 and, like `points`, is not range-checked:
 // the editor may store an index of -1 or past the last option, and zero or
 // negative points.
 struct Question {
@@ -22,7 +24,7 @@ struct Question {
     std::vector<std::string> answers;
     std::int64_t correct = 0;
     std::int64_t points = 0;
-    std::optional<std::string> image; // nullopt: the question has no picture
+    std::optional<SharedText> image; // nullopt: the question has no picture
 
     bool operator==(const Question&) const = default;
 };
@@ -87,11 +89,12 @@ public:
     Bank load() const;
 
     // The bank as load() reads it, shared and read-only, for pages that only
-    // show it. The bank last read here is given again, unread, while the file is
-    // the very same one: same device, inode, size, and modification and status
-    // change times to the nanosecond (no program can set the status change time
-    // back). Any difference, a file that is gone, or one that did not read as a
-    // bank, reads the file afresh. Throws as load() does.
+    // show it. The bank last read here (or written by update()) is given again,
+    // unread, while the file is the very same one: same device, inode, size, and
+    // modification and status change times to the nanosecond (no program can set
+    // the status change time back). Any difference, a file that is gone, or one
+    // that did not read as a bank, reads the file afresh. Two threads asking at
+    // once read the file once. Throws as load() does.
     std::shared_ptr<const Bank> snapshot() const;
 
     // Forgets the bank that snapshot() and load() reuse, so that the next read
@@ -108,7 +111,8 @@ public:
     // exclusive lock (a lock file beside the bank, shared by every copy of the
     // program on every computer that sees the folder) the bank is read afresh,
     // `change` works on it and the result is written, unless `change` throws.
-    // Returns the bank as written. Throws AppError when the lock cannot be had
+    // Returns the bank as written, which snapshot() and load() then reuse while
+    // the file stays as written. Throws AppError when the lock cannot be had
     // within lock_wait(), or whatever load, `change` or save throws; the file
     // is then as before.
     Bank update(const std::function<void(Bank&)>& change) const;
@@ -136,6 +140,9 @@ private:
     };
     std::optional<Stamp> stamp() const;
     Bank read_afresh() const;
+    // save(); returns the modification time given to the file, in nanoseconds.
+    std::int64_t write(const Bank& bank) const;
+    void remember_written(const std::shared_ptr<const Bank>& bank, std::int64_t modified_ns) const;
     std::shared_ptr<const Bank> reusable() const;
 
     // The bank last read by snapshot() in this process, with the file it came from.

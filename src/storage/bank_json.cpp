@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -444,7 +445,8 @@ std::string with_big_numbers_replaced(std::string_view json)
 }
 
 template <bool Build>
-std::optional<Bank> parse(std::string_view json, Bank* out, bool padded, std::unique_ptr<char[]>* input = nullptr)
+std::optional<Bank> parse(
+    std::string_view json, Bank* out, bool padded, std::shared_ptr<const char[]>* input = nullptr)
 {
     if (has_bom(json))
         return std::nullopt;
@@ -477,6 +479,246 @@ std::optional<Bank> parse(std::string_view json, Bank* out, bool padded, std::un
     if (out)
         *out = std::move(bank);
     return std::optional<Bank> { Bank {} };
+}
+
+// ---- reading straight from the file's bytes ----
+//
+// A bank as this program writes it is read with the On-Demand parser: texts are
+// copied out of the bytes, pictures stay where they are, as parts of the buffer
+// that the records then share. This reading takes only what it checks
+// completely; at anything else (a damaged file, members it does not know,
+// escapes in a picture, a number that is no plain integer) it gives up, and the
+// whole text is read again by the reading above, which names the fault or takes
+// the unusual but valid text.
+
+namespace od = simdjson::ondemand;
+
+class FastReader {
+public:
+    FastReader(const std::shared_ptr<const char[]>& owner)
+        : owner_(owner)
+    {
+    }
+
+    // False at any doubt; `bank` is then of no use.
+    bool read(od::document& doc, Bank& bank)
+    {
+        od::array labs;
+        if (doc.get_array().get(labs) != simdjson::SUCCESS)
+            return false;
+        for (auto element : labs) {
+            od::value value;
+            if (element.get(value) != simdjson::SUCCESS || !lab(value, bank.emplace_back()))
+                return false;
+        }
+        // Nothing may follow the bank.
+        const char* rest = nullptr;
+        return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+    }
+
+    // The bytes of the pictures that are parts of the file's buffer.
+    std::size_t shared_bytes() const { return shared_bytes_; }
+
+private:
+    static bool text(od::value value, std::string& out)
+    {
+        std::string_view view;
+        if (value.get_string().get(view) != simdjson::SUCCESS)
+            return false;
+        out.assign(view);
+        return true;
+    }
+
+    static bool integer(od::value value, std::int64_t& out)
+    {
+        // "-0" is left to the checking reading, which takes it for no integer.
+        if (value.raw_json_token().starts_with("-0"))
+            return false;
+        return value.get_int64().get(out) == simdjson::SUCCESS;
+    }
+
+    // Each known member at most once; any other member is a doubt.
+    template <std::size_t N> static int member_index(std::string_view key, const std::array<std::string_view, N>& names, unsigned& seen)
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (key == names[i]) {
+                if ((seen & (1U << i)) != 0)
+                    return -1;
+                seen |= 1U << i;
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    bool lab(od::value value, Lab& lab)
+    {
+        static constexpr std::array<std::string_view, 3> NAMES { "name", "questions", "settings" };
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        unsigned seen = 0;
+        for (auto element : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(element).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
+                return false;
+            switch (member_index(key, NAMES, seen)) {
+            case 0:
+                if (!text(field.value(), lab.name))
+                    return false;
+                break;
+            case 1: {
+                od::array questions;
+                if (field.value().get_array().get(questions) != simdjson::SUCCESS)
+                    return false;
+                for (auto q : questions) {
+                    od::value q_value;
+                    if (q.get(q_value) != simdjson::SUCCESS || !question(q_value, lab.questions.emplace_back()))
+                        return false;
+                }
+                break;
+            }
+            case 2:
+                if (!settings(field.value(), lab.settings))
+                    return false;
+                break;
+            default:
+                return false;
+            }
+        }
+        return seen == 0b011 || seen == 0b111;
+    }
+
+    // The few settings are checked by the reading above, on their own text.
+    static bool settings(od::value value, TestSettings& settings)
+    {
+        od::object object;
+        std::string_view json;
+        if (value.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(json) != simdjson::SUCCESS)
+            return false;
+        static thread_local simdjson::dom::parser parser;
+        simdjson::dom::element element;
+        if (parser.parse(json.data(), json.size(), true).get(element) != simdjson::SUCCESS)
+            return false;
+        try {
+            settings = read_settings(element, {});
+        } catch (const AppError&) {
+            return false;
+        }
+        return true;
+    }
+
+    bool question(od::value value, Question& q)
+    {
+        static constexpr std::array<std::string_view, 5> NAMES { "question", "answers", "correct", "points", "image" };
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        unsigned seen = 0;
+        for (auto element : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(element).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
+                return false;
+            switch (member_index(key, NAMES, seen)) {
+            case 0:
+                if (!text(field.value(), q.question))
+                    return false;
+                break;
+            case 1: {
+                od::array answers;
+                if (field.value().get_array().get(answers) != simdjson::SUCCESS)
+                    return false;
+                for (auto answer : answers) {
+                    od::value answer_value;
+                    if (answer.get(answer_value) != simdjson::SUCCESS || !text(answer_value, q.answers.emplace_back()))
+                        return false;
+                }
+                break;
+            }
+            case 2:
+                if (!integer(field.value(), q.correct))
+                    return false;
+                break;
+            case 3:
+                if (!integer(field.value(), q.points))
+                    return false;
+                break;
+            case 4:
+                if (!picture(field.value(), q.image))
+                    return false;
+                break;
+            default:
+                return false;
+            }
+        }
+        return (seen & 0b1111) == 0b1111;
+    }
+
+    // A picture stays in the file's buffer: its Base64 needs no unescaping.
+    bool picture(od::value value, std::optional<SharedText>& image)
+    {
+        od::json_type type;
+        if (value.type().get(type) != simdjson::SUCCESS)
+            return false;
+        if (type == od::json_type::null) {
+            bool null = false;
+            return value.is_null().get(null) == simdjson::SUCCESS && null;
+        }
+        if (type != od::json_type::string)
+            return false;
+        const std::string_view token = value.raw_json_token();
+        const std::size_t end = token.rfind('"');
+        if (end == 0 || end == std::string_view::npos)
+            return false;
+        const std::string_view body = token.substr(1, end - 1);
+        if (body.find('\\') != std::string_view::npos)
+            return false;
+        od::raw_json_string raw;
+        if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS)
+            return false;
+        // The empty text means "no picture", as null does.
+        if (!body.empty()) {
+            image.emplace(owner_, body);
+            shared_bytes_ += body.size();
+        }
+        return true;
+    }
+
+    std::shared_ptr<const void> owner_;
+    std::size_t shared_bytes_ = 0;
+};
+
+// The bank read straight from `data` (padded), or nullopt at any doubt.
+std::optional<Bank> read_fast(const std::shared_ptr<const char[]>& data, std::size_t size)
+{
+    if (has_bom(std::string_view(data.get(), size)))
+        return std::nullopt;
+    static thread_local od::parser parser;
+    struct Shrink {
+        ~Shrink()
+        {
+            if (parser.capacity() > KEEP_PARSER_CAPACITY)
+                parser = od::parser {};
+        }
+    } shrink;
+    od::document doc;
+    if (parser.iterate(data.get(), size, size + JSON_PADDING).get(doc) != simdjson::SUCCESS)
+        return std::nullopt;
+    Bank bank;
+    FastReader reader(data);
+    if (!reader.read(doc, bank))
+        return std::nullopt;
+    // A buffer mostly of texts, which the records hold copies of, is not kept for
+    // a few pictures: they get buffers of their own.
+    if (reader.shared_bytes() < size / 2) {
+        for (Lab& lab : bank)
+            for (Question& q : lab.questions)
+                if (q.image)
+                    q.image = q.image->detached();
+    }
+    return bank;
 }
 
 } // namespace
@@ -554,8 +796,11 @@ std::optional<Bank> parse_bank_padded(const char* data, std::size_t size)
 
 std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size)
 {
+    std::shared_ptr<const char[]> bytes(std::move(data));
+    if (std::optional<Bank> bank = read_fast(bytes, size))
+        return bank;
     Bank bank;
-    if (!parse<true>(std::string_view(data.get(), size), &bank, true, &data))
+    if (!parse<true>(std::string_view(bytes.get(), size), &bank, true, &bytes))
         return std::nullopt;
     return bank;
 }

@@ -29,8 +29,9 @@ std::optional<Bank> parse_bank(std::string_view json);
 // spares the parser a copy of a large file.
 inline constexpr std::size_t JSON_PADDING = 64;
 std::optional<Bank> parse_bank_padded(const char* data, std::size_t size);
-// The same, freeing `data` as soon as it is parsed, before the records are
-// built: the file's bytes and the whole bank are then never in memory at once.
+// The same, taking `data` over: the records' pictures are then parts of it,
+// shared rather than copied, when the text is a bank as this program writes it
+// and mostly pictures. Otherwise `data` is freed as soon as it is parsed.
 std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size);
 
 // True when the bytes hold a bank: one JSON text shaped like a bank.

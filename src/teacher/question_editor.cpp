@@ -187,7 +187,7 @@ void QuestionEditor::remove_answer(QWidget* row, QLineEdit* entry)
     answers.erase(std::find(answers.begin(), answers.end(), entry));
 }
 
-void QuestionEditor::show_preview(const std::string& picture)
+void QuestionEditor::show_preview(std::string_view picture)
 {
     const QImage shown = scale_for_display(base64_to_image(picture), PREVIEW_BOUND);
     img_label->setPixmap(QPixmap::fromImage(shown));

@@ -67,7 +67,7 @@ public:
     QLineEdit* points_entry;
     QLabel* img_label;
     QScrollArea* scroll;
-    std::optional<std::string> image_base64;
+    std::optional<SharedText> image_base64;
     LabQuestions* parent = nullptr; // the question list that opened the form
     std::optional<int> edit_index;
     // The question the form was opened on, as the question list showed it: what
@@ -79,5 +79,5 @@ private:
     // Throws AppError naming `field` when `text` is too long to store.
     void check_length(const QString& text, const QString& field) const;
     // Shows the picture text scaled to fit 220 × 220; throws AppError when it does not decode.
-    void show_preview(const std::string& picture);
+    void show_preview(std::string_view picture);
 };

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+
 using namespace Qt::Literals::StringLiterals;
 
 TeacherLogin::TeacherLogin(Navigator* root)
@@ -52,6 +54,24 @@ TeacherLogin::TeacherLogin(Navigator* root)
     countdown->setInterval(250);
     connect(countdown, &QTimer::timeout, this, guard(this, [this] { update_pause(); }));
     column.finish();
+}
+
+void TeacherLogin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (reading_ahead.valid() && reading_ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    // Whatever goes wrong here is reported by the list of tests, which reads the
+    // bank the same way.
+    try {
+        reading_ahead = std::async(std::launch::async, [file = root->bank_file()] {
+            try {
+                (void)file.snapshot();
+            } catch (const std::exception&) {
+            }
+        });
+    } catch (const std::exception&) {
+    }
 }
 
 void TeacherLogin::hideEvent(QHideEvent* event)

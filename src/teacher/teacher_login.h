@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <future>
+
 class Navigator;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,10 @@ class QTimer;
 // attempt waits (LoginThrottle): "Войти" is disabled and the label under it
 // counts the seconds down. The count lives as long as the page, so leaving the
 // page does not start it afresh.
+//
+// While the teacher types and the password is checked, the bank is read in the
+// background (BankFile::snapshot), so that a large bank's list of tests shows
+// at once after the login.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(Navigator* root);
@@ -38,6 +44,7 @@ public:
     LoginThrottle throttle;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -46,4 +53,6 @@ private:
     QPushButton* enter;
     QLabel* pause;
     QTimer* countdown;
+    // The bank read ahead for the list of tests; its end is awaited when the page goes.
+    std::future<void> reading_ahead;
 };

@@ -87,7 +87,7 @@ TEST(MoodleXmlImport, HandWrittenFileWithPictureCdataAndEntities)
 
     Question cell
         = q("Какой органоид показан на рисунке?", { "Ядро", "Митохондрия", "Рибосома & «лизосома» <b>" }, 0, 2);
-    const std::string& image = result.questions[0].image.value();
+    const std::string_view image = result.questions[0].image.value();
     EXPECT_EQ(image.find('\n'), std::string::npos) << "stored as one line";
     EXPECT_EQ(base64_to_image(image).size(), QSize(40, 30));
     cell.image = image;

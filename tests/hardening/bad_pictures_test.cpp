@@ -196,10 +196,10 @@ private slots:
         QVERIFY2(errors[0].text.contains(u"Файл не является картинкой"_s) || errors[0].text.contains(u"обрезан"_s),
             qPrintable(errors[0].text));
         // The question keeps the picture it had, on screen and when saved.
-        QCOMPARE(editor->image_base64, std::optional<std::string>(GOOD_PICTURE));
+        QCOMPARE(editor->image_base64, std::optional<SharedText>(GOOD_PICTURE));
         QCOMPARE(editor->img_label->pixmap().size(), QSize(220, 110));
         click(editor, u"save"_s);
-        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(GOOD_PICTURE));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<SharedText>(GOOD_PICTURE));
     }
 
     void stored_picture_is_left_out_data() { add_bad_files(); }

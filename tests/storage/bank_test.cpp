@@ -308,6 +308,88 @@ TEST_F(BankFiles, MissingOrEmptyPictureMeansNone)
     EXPECT_FALSE(loaded[0].questions[1].image);
 }
 
+// A bank file is read straight from its bytes when it is written as this
+// program writes it; anything unusual is read by the checking parser. Both give
+// the same bank for every valid text, whichever reads it.
+TEST_F(BankFiles, UnusualButValidTextsReadAsTheCheckingParserReadsThem)
+{
+    const char* const texts[] = {
+        R"([{"name": "a", "questions": [{"question": "q", "answers": ["x"], "correct": 0, "points": 1, "image": "QUJD"}]}])",
+        R"([{"questions": [], "name": "order of members"}])",
+        R"([{"name": "a", "questions": [], "author": {"x": [1, 2.5, null, true]}}])",
+        R"([{"name": "a", "questions": [{"question": "q", "hint": "h", "answers": [], "correct": 0, "points": 1}]}])",
+        R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": 0, "points": 1, "image": "QU\/JD"}]}])",
+        R"([{"name": "a", "questions": [{"image": "QUJD" , "points": 1, "correct": -3, "answers": [], "question": "q"}]}])",
+        R"([{"na\u006de": "\u0416\"\\", "questions": [{"question": "\t", "answers": ["\ud83d\ude00"], "correct": 0, "points": 1, "image": null}]}])",
+        R"([{"name": "a", "settings": {"count": "all", "shuffle": true}, "questions": []}])",
+        "[{\"name\": \"a\", \"questions\": []} ]  \n",
+    };
+    for (const char* text : texts) {
+        write_bytes(db, scrambled(text));
+        const std::optional<Bank> expected = parse_bank(text);
+        ASSERT_TRUE(expected) << text;
+        EXPECT_EQ(bank().load(), *expected) << text;
+    }
+
+    // A member the checking parser refuses, and one it takes only as no integer,
+    // are refused as they are there.
+    const char* const refused[] = {
+        R"([{"name": "a", "questions": [], "author": [1 2]}])",
+        R"([{"name": "a", "questions": [{"question": "q", "answers": [], "correct": -0, "points": 1}]}])",
+        R"([{"name": "a", "questions": [], "settings": {"count": 0}}])",
+    };
+    for (const char* text : refused) {
+        write_bytes(db, scrambled(text));
+        std::string expected = "no error";
+        try {
+            (void)parse_bank(text);
+        } catch (const AppError& error) {
+            expected = error.what();
+        }
+        std::string got = "no error";
+        try {
+            (void)bank().load();
+        } catch (const AppError& error) {
+            got = error.what();
+        }
+        EXPECT_EQ(got, expected) << text;
+    }
+}
+
+// A bank that is mostly pictures keeps them where the file's bytes were read:
+// a copy of the bank shares them, and so does a bank written by update(), which
+// the next snapshot gives without reading the file again.
+TEST_F(BankFiles, PicturesAreSharedNotCopied)
+{
+    Bank written = golden_bank();
+    written[0].questions[0].image = std::string(300'000, 'P');
+    bank().save(written);
+    const Bank loaded = bank().load();
+    const Bank copy = loaded;
+    ASSERT_TRUE(copy[0].questions[0].image);
+    EXPECT_EQ(copy[0].questions[0].image->data(), loaded[0].questions[0].image->data());
+
+    const Bank updated = bank().update([](Bank& b) { b[0].name = "Изменён"; });
+    const std::shared_ptr<const Bank> shown = bank().snapshot();
+    EXPECT_EQ(*shown, updated);
+    EXPECT_EQ(shown->at(0).questions[0].image->data(), updated[0].questions[0].image->data())
+        << "the file was read again after the update";
+}
+
+// The bank an update wrote is given again only while nobody wrote the file
+// since, even at once, with the same size and in place.
+TEST_F(BankFiles, BankWrittenByAnUpdateIsNotReusedOnceTheFileChanges)
+{
+    const Bank first = { Lab { "Один", { Question { "в", { "а" }, 0, 1, std::nullopt } } } };
+    Bank same_size = first;
+    same_size[0].name = "Пять";
+    bank().save({});
+    const Bank updated = bank().update([&](Bank& b) { b = first; });
+    write_bytes(db, scrambled(serialize_bank(same_size)));
+    EXPECT_EQ(*bank().snapshot(), same_size);
+    EXPECT_EQ(bank().load(), same_size);
+}
+
 // JSON that is not shaped like a bank is reported, naming the record, and is
 // never read as an empty bank that the next save would replace.
 TEST_F(BankFiles, WrongShapeIsReportedWithThePlace)

@@ -16,7 +16,7 @@
 // Records, pictures and files for tests: one set for every folder of tests.
 
 inline Question make_question(std::string text, std::vector<std::string> answers = {}, std::int64_t correct = 0,
-    std::int64_t points = 1, std::optional<std::string> image = std::nullopt)
+    std::int64_t points = 1, std::optional<SharedText> image = std::nullopt)
 {
     return Question { std::move(text), std::move(answers), correct, points, std::move(image) };
 }

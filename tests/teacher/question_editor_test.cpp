@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(entry_texts(editor->answers), (QStringList { u"волна"_s, u"частица"_s, u"оба"_s }));
         QCOMPARE(editor->correct_entry->text(), u"3"_s);
         QCOMPARE(editor->points_entry->text(), u"5"_s);
-        QCOMPARE(editor->image_base64, std::optional<std::string>(PICTURE));
+        QCOMPARE(editor->image_base64, std::optional<SharedText>(PICTURE));
         QCOMPARE(preview_size(), QSize(220, 110));
 
         click(editor, u"save"_s);
@@ -315,10 +315,10 @@ private slots:
         QCOMPARE(preview_size(), preview);
         const bool taken = error.isEmpty() && !chosen.isEmpty();
         const std::string expected = taken ? content.toBase64().toStdString() : PICTURE;
-        QCOMPARE(editor->image_base64, std::optional<std::string>(expected));
+        QCOMPARE(editor->image_base64, std::optional<SharedText>(expected));
 
         click(editor, u"save"_s);
-        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(expected));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<SharedText>(expected));
     }
 
     // A stored picture that does not decode must not lock the question away.
@@ -330,14 +330,14 @@ private slots:
         open_test(bank);
         edit(0);
         QVERIFY(editor->img_label->pixmap().isNull());
-        QCOMPARE(editor->image_base64, std::optional<std::string>(broken));
+        QCOMPARE(editor->image_base64, std::optional<SharedText>(broken));
         QVERIFY(answers->calls.empty());
 
         write_file(sandbox->file(u"good.png"_s), png_bytes(10, 10));
         answers->answer_open(sandbox->file(u"good.png"_s));
         click(editor, u"set_image"_s);
         click(editor, u"save"_s);
-        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<std::string>(png_text(10, 10)));
+        QCOMPARE(bank_file().load()[0].questions[0].image, std::optional<SharedText>(png_text(10, 10)));
     }
 
     void failed_save_changes_nothing_and_keeps_the_form_data()
