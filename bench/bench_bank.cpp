@@ -4,6 +4,7 @@
 // Run: build/test/bench/bench --benchmark_filter=Bank
 #include "storage/bank.h"
 #include "storage/bank_json.h"
+#include "storage/file_read.h"
 #include "storage/settings.h"
 
 #include <QDir>
@@ -163,6 +164,23 @@ void BankRawRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
+// The same floor with the buffer taken as a load takes it (in huge pages where
+// the system gives them): what is left of a load's time beyond this is its own work.
+void BankRawReadHugePages(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const std::shared_ptr<char[]> buffer = fresh_buffer(f.bytes.size() + 64);
+        const int fd = ::open(f.file.path().c_str(), O_RDONLY);
+        std::size_t size = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.get() + size, f.bytes.size() + 64 - size)) > 0;)
+            size += static_cast<std::size_t>(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
 // The floor for writing: the same bytes written through a synced temporary file
 // renamed over the old one.
 void BankRawWrite(benchmark::State& state)
@@ -200,6 +218,7 @@ void BankParse(benchmark::State& state)
 BENCHMARK(BankSerialize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BankParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BankRawRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankRawReadHugePages)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankLoad)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankLoadMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
@@ -221,15 +240,16 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto ratio = [&](const char* floor, const char* work) {
+        auto ratio = [&](const char* floor, const char* work, const char* note = "goal at least 0.50") {
             const auto f = times_.find(floor);
             const auto w = times_.find(work);
             if (f == times_.end() || w == times_.end())
                 return;
-            std::printf("%s %.1f ms, %s %.1f ms: %s reaches %.2f of %s (goal at least 0.50)\n", floor, f->second, work,
-                w->second, work, f->second / w->second, floor);
+            std::printf("%s %.1f ms, %s %.1f ms: %s reaches %.2f of %s (%s)\n", floor, f->second, work, w->second,
+                work, f->second / w->second, floor, note);
         };
         ratio("BankRawRead", "BankLoad");
+        ratio("BankRawReadHugePages", "BankLoad", "the floor with the load's own kind of buffer");
         ratio("BankRawWrite", "BankSave");
     }
 

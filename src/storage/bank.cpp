@@ -82,7 +82,7 @@ std::optional<struct stat> trusted_link(const std::string& path, bool writing)
 
 // The whole content of an existing regular file, followed by JSON_PADDING spare
 // bytes, and the file's status. Returns false when there is no file at `path`.
-bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::size_t& size, struct stat& info)
+bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::size_t& size, struct stat& info)
 {
     const std::optional<struct stat> link = trusted_link(path, false);
     RegularFile file(path);
@@ -101,7 +101,7 @@ bool read_whole(const std::string& path, std::unique_ptr<char[]>& data, std::siz
     // is not followed.
     const auto expected = static_cast<std::size_t>(info.st_size);
     try {
-        data.reset(new char[expected + JSON_PADDING]);
+        data = fresh_buffer(expected + JSON_PADDING);
     } catch (const std::bad_alloc&) {
         read_failed(path, EFBIG);
     }
@@ -360,7 +360,7 @@ void BankFile::preserve_unreadable() const
     }
     if (known_bank_ && known_bank_ == stamp())
         return;
-    std::unique_ptr<char[]> data;
+    std::shared_ptr<char[]> data;
     std::size_t size = 0;
     if (!read_whole(path_, data, size, info))
         return;
@@ -369,6 +369,16 @@ void BankFile::preserve_unreadable() const
         return;
     scramble(data.get(), size, key_);
     keep_copy(path_, data.get(), size, info);
+}
+
+void BankFile::read_ahead() const
+{
+    try {
+        trusted_link(path_, false);
+    } catch (const AppError&) {
+        return;
+    }
+    ::read_ahead(path_);
 }
 
 Bank BankFile::load() const
@@ -381,7 +391,7 @@ Bank BankFile::load() const
 Bank BankFile::read_afresh() const
 {
     known_bank_.reset();
-    std::unique_ptr<char[]> data;
+    std::shared_ptr<char[]> data;
     std::size_t size = 0;
     struct stat info { };
     const std::optional<Stamp> before = stamp();

@@ -97,6 +97,10 @@ public:
     // once read the file once. Throws as load() does.
     std::shared_ptr<const Bank> snapshot() const;
 
+    // Asks the system to bring the file into its cache in the background, for a
+    // read that is to come soon; nothing is read here.
+    void read_ahead() const;
+
     // Forgets the bank that snapshot() and load() reuse, so that the next read
     // reads the file (for measurements of reading).
     static void forget_snapshots();

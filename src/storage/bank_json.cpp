@@ -794,7 +794,7 @@ std::optional<Bank> parse_bank_padded(const char* data, std::size_t size)
     return bank;
 }
 
-std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size)
+std::optional<Bank> parse_bank_padded(std::shared_ptr<const char[]> data, std::size_t size)
 {
     std::shared_ptr<const char[]> bytes(std::move(data));
     if (std::optional<Bank> bank = read_fast(bytes, size))

@@ -32,7 +32,7 @@ std::optional<Bank> parse_bank_padded(const char* data, std::size_t size);
 // The same, taking `data` over: the records' pictures are then parts of it,
 // shared rather than copied, when the text is a bank as this program writes it
 // and mostly pictures. Otherwise `data` is freed as soon as it is parsed.
-std::optional<Bank> parse_bank_padded(std::unique_ptr<char[]> data, std::size_t size);
+std::optional<Bank> parse_bank_padded(std::shared_ptr<const char[]> data, std::size_t size);
 
 // True when the bytes hold a bank: one JSON text shaped like a bank.
 bool is_bank_text(std::string_view json);

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,6 +65,36 @@ std::size_t RegularFile::read(char* into, std::size_t size)
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::shared_ptr<char[]> fresh_buffer(std::size_t size)
+{
+    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    if (size < 2 * HUGE_PAGE)
+        return std::shared_ptr<char[]>(new char[size]);
+    // Mapped with room to start at a huge page's boundary.
+    const std::size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t mapped = rounded + HUGE_PAGE;
+    void* const area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    char* const start = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(area) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    // Where huge pages are not to be had, this is no more than a hint not taken.
+    ::madvise(start, rounded, MADV_HUGEPAGE);
+    return std::shared_ptr<char[]>(start, [area, mapped](char*) { ::munmap(area, mapped); });
+}
+
+void read_ahead(const std::string& path)
+{
+    RegularFile file(path);
+    file.read_ahead();
+}
+
+void RegularFile::read_ahead()
+{
+    if (error_ == 0)
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED);
 }
 
 QString file_error_text(int error)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -33,11 +34,25 @@ public:
     // shrunk since it was opened. Returns the count; sets error() on a failure.
     std::size_t read(char* into, std::size_t size);
 
+    // Asks the system to read the whole file into its cache in the background.
+    void read_ahead();
+
 private:
     int fd_ = -1;
     int error_ = 0;
     struct stat info_ { };
 };
+
+// `size` bytes of fresh memory for a buffer that is filled at once, such as a
+// whole file read. A large one is asked for in huge pages where the system gives
+// them on request: the first touch of fresh memory, page by page, costs more
+// than reading a file into it. Throws std::bad_alloc.
+std::shared_ptr<char[]> fresh_buffer(std::size_t size);
+
+// Asks the system to bring the regular file at `path` into its cache in the
+// background, so that a read soon after need not wait for the disk. Nothing is
+// read into the program; any failure is left to that read.
+void read_ahead(const std::string& path);
 
 // The Russian reason for an errno-like code, as it ends a message to the user.
 QString file_error_text(int error);

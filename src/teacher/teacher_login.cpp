@@ -62,14 +62,9 @@ void TeacherLogin::showEvent(QShowEvent* event)
     if (reading_ahead.valid() && reading_ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     // Whatever goes wrong here is reported by the list of tests, which reads the
-    // bank the same way.
+    // bank itself.
     try {
-        reading_ahead = std::async(std::launch::async, [file = root->bank_file()] {
-            try {
-                (void)file.snapshot();
-            } catch (const std::exception&) {
-            }
-        });
+        reading_ahead = std::async(std::launch::async, [file = root->bank_file()] { file.read_ahead(); });
     } catch (const std::exception&) {
     }
 }

@@ -24,9 +24,11 @@ class QTimer;
 // counts the seconds down. The count lives as long as the page, so leaving the
 // page does not start it afresh.
 //
-// While the teacher types and the password is checked, the bank is read in the
-// background (BankFile::snapshot), so that a large bank's list of tests shows
-// at once after the login.
+// While the teacher types and the password is checked, the system is asked to
+// bring the bank file into its cache (BankFile::read_ahead), so that after the
+// login the list of a large bank does not wait for the disk. The bank itself is
+// read only after the check: the check's own memory and the bank's are never
+// needed at once.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(Navigator* root);
@@ -53,6 +55,6 @@ private:
     QPushButton* enter;
     QLabel* pause;
     QTimer* countdown;
-    // The bank read ahead for the list of tests; its end is awaited when the page goes.
+    // The request to read the bank ahead; its end is awaited when the page goes.
     std::future<void> reading_ahead;
 };
