@@ -142,8 +142,8 @@ void BankUpdate(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        Bank bank = f.file.update([](Bank&) {});
-        benchmark::DoNotOptimize(bank.data());
+        const std::shared_ptr<const Bank> bank = f.file.update([](Bank&) {});
+        benchmark::DoNotOptimize(bank->data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }

@@ -456,7 +456,7 @@ void BankFile::remember_written(const std::shared_ptr<const Bank>& bank, std::in
     last.stamp = *known_bank_;
 }
 
-Bank BankFile::update(const std::function<void(Bank&)>& change) const
+std::shared_ptr<const Bank> BankFile::update(const std::function<void(Bank&)>& change) const
 {
     QLockFile lock(QString::fromStdString(lock_path()));
     // A lock left behind by a copy of the program that ended without removing it
@@ -478,7 +478,7 @@ Bank BankFile::update(const std::function<void(Bank&)>& change) const
     change(bank);
     const auto written = std::make_shared<const Bank>(std::move(bank));
     remember_written(written, write(*written));
-    return *written;
+    return written;
 }
 
 BankFile bank_file_from_settings(const QString& working_folder)

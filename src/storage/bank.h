@@ -115,11 +115,11 @@ public:
     // exclusive lock (a lock file beside the bank, shared by every copy of the
     // program on every computer that sees the folder) the bank is read afresh,
     // `change` works on it and the result is written, unless `change` throws.
-    // Returns the bank as written, which snapshot() and load() then reuse while
-    // the file stays as written. Throws AppError when the lock cannot be had
+    // Returns the bank as written, the very one that snapshot() and load() then
+    // reuse while the file stays as written. Throws AppError when the lock cannot be had
     // within lock_wait(), or whatever load, `change` or save throws; the file
     // is then as before.
-    Bank update(const std::function<void(Bank&)>& change) const;
+    std::shared_ptr<const Bank> update(const std::function<void(Bank&)>& change) const;
 
     // How long update() waits for another copy of the program to finish its change.
     std::chrono::milliseconds lock_wait() const { return lock_wait_; }

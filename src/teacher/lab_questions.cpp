@@ -121,7 +121,7 @@ void LabQuestions::delete_q()
 
 ShownLab LabQuestions::shown() const { return ShownLab { index, lab->name }; }
 
-void LabQuestions::show_edited(Bank bank, int at)
+void LabQuestions::show_edited(std::shared_ptr<const Bank> bank, int at)
 {
     auto* panel = root->frame<TeacherPanel>();
     panel->show_bank(std::move(bank));

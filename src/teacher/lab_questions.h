@@ -27,7 +27,7 @@ public:
 
     // Shows the bank after a change of the open test, now at position `at`:
     // this list and TeacherPanel's.
-    void show_edited(Bank bank, int at);
+    void show_edited(std::shared_ptr<const Bank> bank, int at);
 
     // After a change was refused or failed: shows the bank as the file now holds
     // it, here (if the open test can still be found) and in TeacherPanel.

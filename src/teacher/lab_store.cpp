@@ -79,7 +79,7 @@ Edited add_lab(const BankFile& file, const std::string& name)
     return edited;
 }
 
-Bank delete_lab(const BankFile& file, const ShownLab& shown)
+std::shared_ptr<const Bank> delete_lab(const BankFile& file, const ShownLab& shown)
 {
     return file.update([&](Bank& bank) { bank.erase(bank.begin() + find_lab(bank, shown)); });
 }

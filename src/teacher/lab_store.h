@@ -2,6 +2,7 @@
 
 #include "storage/bank.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 // the change goes to the test or question where it now is if it can be told
 // apart (the only test with that name, the only question with that text);
 // otherwise it is refused with AppError and a Russian text, and the file is left
-// as it was. Every change returns the bank as written, for the page to redraw.
+// as it was. Every change returns the bank as written, shared with every page that shows it, for the page to redraw.
 
 // A test as a page showed it.
 struct ShownLab {
@@ -32,7 +33,7 @@ struct ShownQuestion {
 
 // The bank after a change, and where the test that was changed now stands.
 struct Edited {
-    Bank bank;
+    std::shared_ptr<const Bank> bank;
     int lab = -1;
 };
 
@@ -47,7 +48,7 @@ int find_question(const Lab& lab, const ShownQuestion& shown);
 Edited add_lab(const BankFile& file, const std::string& name);
 
 // Removes the test `shown`, with all its questions.
-Bank delete_lab(const BankFile& file, const ShownLab& shown);
+std::shared_ptr<const Bank> delete_lab(const BankFile& file, const ShownLab& shown);
 
 // Puts `question` into the test `lab`: in place of the question `replaced` when
 // given, at the end of the test otherwise.
@@ -70,7 +71,7 @@ Edited duplicate_lab(const BankFile& file, const ShownLab& shown);
 
 // The bank after a change of one question, and where the test and that question now stand.
 struct EditedQuestion {
-    Bank bank;
+    std::shared_ptr<const Bank> bank;
     int lab = -1;
     int question = -1;
 };

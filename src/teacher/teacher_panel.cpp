@@ -53,7 +53,7 @@ TeacherPanel::TeacherPanel(Navigator* root)
 // reuses while the file is unchanged: a large bank is held once, not once per page.
 void TeacherPanel::refresh() { show_records(root->bank_file().snapshot()); }
 
-void TeacherPanel::show_bank(Bank bank) { show_records(std::make_shared<const Bank>(std::move(bank))); }
+void TeacherPanel::show_bank(std::shared_ptr<const Bank> bank) { show_records(bank); }
 
 void TeacherPanel::show_records(const std::shared_ptr<const Bank>& bank)
 {

@@ -26,7 +26,7 @@ public:
     void refresh();
 
     // Shows `bank` as the bank now is, without reading the file.
-    void show_bank(Bank bank);
+    void show_bank(std::shared_ptr<const Bank> bank);
 
     // Reads the bank again after a change was refused or failed, so that the list
     // shows what the file holds; a bank that cannot be read leaves the list as it is.

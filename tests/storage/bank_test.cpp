@@ -369,11 +369,8 @@ TEST_F(BankFiles, PicturesAreSharedNotCopied)
     ASSERT_TRUE(copy[0].questions[0].image);
     EXPECT_EQ(copy[0].questions[0].image->data(), loaded[0].questions[0].image->data());
 
-    const Bank updated = bank().update([](Bank& b) { b[0].name = "Изменён"; });
-    const std::shared_ptr<const Bank> shown = bank().snapshot();
-    EXPECT_EQ(*shown, updated);
-    EXPECT_EQ(shown->at(0).questions[0].image->data(), updated[0].questions[0].image->data())
-        << "the file was read again after the update";
+    const std::shared_ptr<const Bank> updated = bank().update([](Bank& b) { b[0].name = "Изменён"; });
+    EXPECT_EQ(bank().snapshot(), updated) << "the file was read again after the update";
 }
 
 // The bank an update wrote is given again only while nobody wrote the file
@@ -384,7 +381,7 @@ TEST_F(BankFiles, BankWrittenByAnUpdateIsNotReusedOnceTheFileChanges)
     Bank same_size = first;
     same_size[0].name = "Пять";
     bank().save({});
-    const Bank updated = bank().update([&](Bank& b) { b = first; });
+    bank().update([&](Bank& b) { b = first; });
     write_bytes(db, scrambled(serialize_bank(same_size)));
     EXPECT_EQ(*bank().snapshot(), same_size);
     EXPECT_EQ(bank().load(), same_size);

@@ -47,11 +47,11 @@ TEST_F(TwoCopies, BothAddedTestsSurvive)
     ASSERT_TRUE(a.load().empty());
     ASSERT_TRUE(b.load().empty());
     const Edited by_a = add_lab(a, "Тест А");
-    EXPECT_EQ(lab_names(by_a.bank), (std::vector<std::string> { "Тест А" }));
+    EXPECT_EQ(lab_names(*by_a.bank), (std::vector<std::string> { "Тест А" }));
     const Edited by_b = add_lab(b, "Тест Б");
-    EXPECT_EQ(lab_names(by_b.bank), (std::vector<std::string> { "Тест А", "Тест Б" }));
+    EXPECT_EQ(lab_names(*by_b.bank), (std::vector<std::string> { "Тест А", "Тест Б" }));
     EXPECT_EQ(by_b.lab, 1);
-    EXPECT_EQ(a.load(), by_b.bank);
+    EXPECT_EQ(a.load(), *by_b.bank);
 }
 
 TEST_F(TwoCopies, EditLandsInItsTestAfterAnotherIsDeleted)
@@ -67,7 +67,7 @@ TEST_F(TwoCopies, EditLandsInItsTestAfterAnotherIsDeleted)
     expected.erase(expected.begin());
     expected[0].questions[0] = make_question("Тест 2: исправлен", { "да" });
     EXPECT_EQ(a.load(), expected);
-    EXPECT_EQ(edited.bank, expected);
+    EXPECT_EQ(*edited.bank, expected);
     EXPECT_EQ(edited.lab, 0);
 }
 
@@ -79,8 +79,8 @@ TEST_F(TwoCopies, QuestionsFollowTheirTextWhenTheyMove)
     put_question(b, ShownLab { 2, "Тест 3" }, std::nullopt, make_question("Тест 3: третий"));
     delete_question(b, ShownLab { 2, "Тест 3" }, ShownQuestion { 0, "Тест 3: первый" });
     const Edited edited = delete_question(a, ShownLab { 2, "Тест 3" }, ShownQuestion { 1, "Тест 3: второй" });
-    EXPECT_EQ(texts(edited.bank[2].questions), (std::vector<std::string> { "Тест 3: третий" }));
-    EXPECT_EQ(a.load(), edited.bank);
+    EXPECT_EQ(texts((*edited.bank)[2].questions), (std::vector<std::string> { "Тест 3: третий" }));
+    EXPECT_EQ(a.load(), *edited.bank);
 }
 
 // Settings go to the test that was shown, wherever it now is; every other test and
@@ -98,7 +98,7 @@ TEST_F(TwoCopies, SettingsLandInTheirTestAndKeepTheRest)
     Bank expected = outside;
     expected[0].settings = settings;
     EXPECT_EQ(edited.lab, 0);
-    EXPECT_EQ(edited.bank, expected);
+    EXPECT_EQ(*edited.bank, expected);
     EXPECT_EQ(a.load(), expected);
 
     // Back to the defaults: the record is written without settings again.
@@ -121,7 +121,7 @@ TEST_F(TwoCopies, DuplicatedTestStandsBelowWithItsSettings)
 
     // The copy of a copy, and of a test that moved meanwhile.
     b.save({ bank[2], bank[0] });
-    EXPECT_EQ(lab_names(duplicate_lab(a, ShownLab { 2, "Тест 2 (копия)" }).bank),
+    EXPECT_EQ(lab_names(*duplicate_lab(a, ShownLab { 2, "Тест 2 (копия)" }).bank),
         (std::vector<std::string> { "Тест 2 (копия)", "Тест 2 (копия) (копия)", "Тест 1" }));
 }
 
@@ -150,7 +150,7 @@ TEST_F(TwoCopies, QuestionsMoveOnePlaceAndNotPastTheEnds)
         for (std::size_t i = 0; i < c.order.size(); ++i)
             expected[1].questions[i] = bank[1].questions[static_cast<std::size_t>(c.order[i])];
         EXPECT_EQ(a.load(), expected) << c.name;
-        EXPECT_EQ(edited.bank, expected) << c.name;
+        EXPECT_EQ(*edited.bank, expected) << c.name;
         EXPECT_EQ(edited.lab, 1) << c.name;
         EXPECT_EQ(edited.question, c.at) << c.name;
     }
@@ -183,10 +183,10 @@ TEST_F(TwoCopies, ImportedQuestionsFollowTheirTestAndKeepOthersChanges)
     const Edited edited = append_questions(
         a, ShownLab { 2, "Тест 3" }, { make_question("импорт 1", { "а", "б" }, 1, 1), make_question("импорт 2") });
     EXPECT_EQ(edited.lab, 1);
-    EXPECT_EQ(texts(edited.bank[1].questions),
+    EXPECT_EQ(texts((*edited.bank)[1].questions),
         (std::vector<std::string> { "Тест 3: первый", "Тест 3: второй", "Тест 3: от Б", "импорт 1", "импорт 2" }));
-    EXPECT_EQ(edited.bank[1].questions[3], make_question("импорт 1", { "а", "б" }, 1, 1));
-    EXPECT_EQ(a.load(), edited.bank);
+    EXPECT_EQ((*edited.bank)[1].questions[3], make_question("импорт 1", { "а", "б" }, 1, 1));
+    EXPECT_EQ(a.load(), *edited.bank);
 }
 
 // Where the target is gone or cannot be told apart, the change is refused with a
@@ -340,7 +340,7 @@ TEST_F(TwoCopies, BusyLockRefusesStaleLockIsTakenOver)
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
     ASSERT_TRUE(QFile::exists(QString::fromStdString(a.lock_path()))) << "the dead process's lock is gone already";
-    EXPECT_EQ(lab_names(add_lab(a, "Тест 4").bank).back(), "Тест 4");
+    EXPECT_EQ(lab_names(*add_lab(a, "Тест 4").bank).back(), "Тест 4");
     for (int fd : { to_child[0], to_child[1], to_parent[0], to_parent[1] })
         ::close(fd);
 }
