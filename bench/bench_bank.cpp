@@ -148,17 +148,23 @@ void BankUpdate(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
-// The floor for reading: the same bytes read whole, nothing else done.
+// Reads the whole bank file into `buffer`, of the file's size and 64 bytes more.
+void read_file(const Fixture& f, char* buffer)
+{
+    const int fd = ::open(f.file.path().c_str(), O_RDONLY);
+    std::size_t size = 0;
+    for (ssize_t got; (got = ::read(fd, buffer + size, f.bytes.size() + 64 - size)) > 0;)
+        size += static_cast<std::size_t>(got);
+    ::close(fd);
+}
+
+// The floor for reading: the same bytes read whole into a new buffer, nothing else done.
 void BankRawRead(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
         std::unique_ptr<char[]> buffer(new char[f.bytes.size() + 64]);
-        const int fd = ::open(f.file.path().c_str(), O_RDONLY);
-        std::size_t size = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.get() + size, f.bytes.size() + 64 - size)) > 0;)
-            size += static_cast<std::size_t>(got);
-        ::close(fd);
+        read_file(f, buffer.get());
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
@@ -171,11 +177,7 @@ void BankRawReadHugePages(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         const std::shared_ptr<char[]> buffer = fresh_buffer(f.bytes.size() + 64);
-        const int fd = ::open(f.file.path().c_str(), O_RDONLY);
-        std::size_t size = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.get() + size, f.bytes.size() + 64 - size)) > 0;)
-            size += static_cast<std::size_t>(got);
-        ::close(fd);
+        read_file(f, buffer.get());
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));

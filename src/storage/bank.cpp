@@ -334,15 +334,8 @@ std::shared_ptr<const Bank> BankFile::snapshot() const
     // whose times have no nanoseconds has coarser steps still: it is never trusted.
     const std::int64_t started_ns = std::int64_t(started.tv_sec) * 1'000'000'000 + started.tv_nsec;
     if (known_bank_ && known_bank_->status_changed_ns % 1'000'000'000 != 0
-        && known_bank_->status_changed_ns < started_ns - SETTLED_NS) {
-        LastRead& last = last_read();
-        std::shared_ptr<const Bank> dropped;
-        const std::lock_guard lock(last.mutex);
-        dropped = std::exchange(last.bank, bank);
-        last.path = path_;
-        last.key = key_;
-        last.stamp = *known_bank_;
-    }
+        && known_bank_->status_changed_ns < started_ns - SETTLED_NS)
+        keep(bank);
     return bank;
 }
 
@@ -445,9 +438,15 @@ std::int64_t BankFile::write(const Bank& bank) const
 // that nobody wrote it since: it is kept for reuse as a bank read from the file.
 void BankFile::remember_written(const std::shared_ptr<const Bank>& bank, std::int64_t modified_ns) const
 {
-    if (!known_bank_ || known_bank_->changed_ns != modified_ns)
-        return;
+    if (known_bank_ && known_bank_->changed_ns == modified_ns)
+        keep(bank);
+}
+
+// Keeps `bank` for reuse as what the file holds while it has the stamp known_bank_.
+void BankFile::keep(const std::shared_ptr<const Bank>& bank) const
+{
     LastRead& last = last_read();
+    // The bank given up is freed after the lock is let go.
     std::shared_ptr<const Bank> dropped;
     const std::lock_guard lock(last.mutex);
     dropped = std::exchange(last.bank, bank);

@@ -147,6 +147,7 @@ private:
     // save(); returns the modification time given to the file, in nanoseconds.
     std::int64_t write(const Bank& bank) const;
     void remember_written(const std::shared_ptr<const Bank>& bank, std::int64_t modified_ns) const;
+    void keep(const std::shared_ptr<const Bank>& bank) const;
     std::shared_ptr<const Bank> reusable() const;
 
     // The bank last read by snapshot() in this process, with the file it came from.

@@ -503,14 +503,8 @@ public:
     // False at any doubt; `bank` is then of no use.
     bool read(od::document& doc, Bank& bank)
     {
-        od::array labs;
-        if (doc.get_array().get(labs) != simdjson::SUCCESS)
+        if (!each_element(doc, [&](od::value lab_value) { return lab(lab_value, bank.emplace_back()); }))
             return false;
-        for (auto element : labs) {
-            od::value value;
-            if (element.get(value) != simdjson::SUCCESS || !lab(value, bank.emplace_back()))
-                return false;
-        }
         // Nothing may follow the bank.
         const char* rest = nullptr;
         return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
@@ -520,6 +514,49 @@ public:
     std::size_t shared_bytes() const { return shared_bytes_; }
 
 private:
+    // Calls `element` on each element of the list `value` (a value or the whole
+    // document); false when it is no list or `element` gives false.
+    template <typename List, typename Element> static bool each_element(List& value, Element element)
+    {
+        od::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS)
+            return false;
+        for (auto item : array) {
+            od::value item_value;
+            if (item.get(item_value) != simdjson::SUCCESS || !element(item_value))
+                return false;
+        }
+        return true;
+    }
+
+    // Calls `member(i, value)` on each member of the record `value` named NAMES[i],
+    // and marks bit i of `seen`. A member not named there, or named twice, is a
+    // doubt, and so is `member` giving false.
+    template <std::size_t N, typename Member>
+    static bool each_member(
+        od::value value, const std::array<std::string_view, N>& names, unsigned& seen, Member member)
+    {
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS)
+            return false;
+        for (auto item : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(item).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
+                return false;
+            const auto known = std::find(names.begin(), names.end(), key);
+            if (known == names.end())
+                return false;
+            const unsigned bit = 1U << (known - names.begin());
+            if ((seen & bit) != 0)
+                return false;
+            seen |= bit;
+            if (!member(static_cast<int>(known - names.begin()), field.value()))
+                return false;
+        }
+        return true;
+    }
+
     static bool text(od::value value, std::string& out)
     {
         std::string_view view;
@@ -537,57 +574,23 @@ private:
         return value.get_int64().get(out) == simdjson::SUCCESS;
     }
 
-    // Each known member at most once; any other member is a doubt.
-    template <std::size_t N> static int member_index(std::string_view key, const std::array<std::string_view, N>& names, unsigned& seen)
-    {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (key == names[i]) {
-                if ((seen & (1U << i)) != 0)
-                    return -1;
-                seen |= 1U << i;
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-
     bool lab(od::value value, Lab& lab)
     {
         static constexpr std::array<std::string_view, 3> NAMES { "name", "questions", "settings" };
-        od::object object;
-        if (value.get_object().get(object) != simdjson::SUCCESS)
-            return false;
         unsigned seen = 0;
-        for (auto element : object) {
-            od::field field;
-            std::string_view key;
-            if (std::move(element).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
-                return false;
-            switch (member_index(key, NAMES, seen)) {
-            case 0:
-                if (!text(field.value(), lab.name))
-                    return false;
-                break;
-            case 1: {
-                od::array questions;
-                if (field.value().get_array().get(questions) != simdjson::SUCCESS)
-                    return false;
-                for (auto q : questions) {
-                    od::value q_value;
-                    if (q.get(q_value) != simdjson::SUCCESS || !question(q_value, lab.questions.emplace_back()))
-                        return false;
-                }
-                break;
-            }
-            case 2:
-                if (!settings(field.value(), lab.settings))
-                    return false;
-                break;
-            default:
-                return false;
-            }
-        }
-        return seen == 0b011 || seen == 0b111;
+        return each_member(value, NAMES, seen,
+                   [&](int i, od::value member) {
+                       switch (i) {
+                       case 0:
+                           return text(member, lab.name);
+                       case 1:
+                           return each_element(member,
+                               [&](od::value q) { return question(q, lab.questions.emplace_back()); });
+                       default:
+                           return settings(member, lab.settings);
+                       }
+                   })
+            && (seen & 0b011) == 0b011;
     }
 
     // The few settings are checked by the reading above, on their own text.
@@ -612,48 +615,24 @@ private:
     bool question(od::value value, Question& q)
     {
         static constexpr std::array<std::string_view, 5> NAMES { "question", "answers", "correct", "points", "image" };
-        od::object object;
-        if (value.get_object().get(object) != simdjson::SUCCESS)
-            return false;
         unsigned seen = 0;
-        for (auto element : object) {
-            od::field field;
-            std::string_view key;
-            if (std::move(element).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
-                return false;
-            switch (member_index(key, NAMES, seen)) {
-            case 0:
-                if (!text(field.value(), q.question))
-                    return false;
-                break;
-            case 1: {
-                od::array answers;
-                if (field.value().get_array().get(answers) != simdjson::SUCCESS)
-                    return false;
-                for (auto answer : answers) {
-                    od::value answer_value;
-                    if (answer.get(answer_value) != simdjson::SUCCESS || !text(answer_value, q.answers.emplace_back()))
-                        return false;
-                }
-                break;
-            }
-            case 2:
-                if (!integer(field.value(), q.correct))
-                    return false;
-                break;
-            case 3:
-                if (!integer(field.value(), q.points))
-                    return false;
-                break;
-            case 4:
-                if (!picture(field.value(), q.image))
-                    return false;
-                break;
-            default:
-                return false;
-            }
-        }
-        return (seen & 0b1111) == 0b1111;
+        return each_member(value, NAMES, seen,
+                   [&](int i, od::value member) {
+                       switch (i) {
+                       case 0:
+                           return text(member, q.question);
+                       case 1:
+                           return each_element(
+                               member, [&](od::value answer) { return text(answer, q.answers.emplace_back()); });
+                       case 2:
+                           return integer(member, q.correct);
+                       case 3:
+                           return integer(member, q.points);
+                       default:
+                           return picture(member, q.image);
+                       }
+                   })
+            && (seen & 0b1111) == 0b1111;
     }
 
     // A picture stays in the file's buffer: its Base64 needs no unescaping.
