@@ -250,14 +250,7 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
             wrong << u"%1 — %2"_s.arg(option.option).arg(option.times);
         items.text(row, 4, wrong.join(u"; "_s));
         items.number(row, 5, item.unanswered_wrong);
-        QStringList notes;
-        if (item.everybody_right())
-            notes << u"все ответили верно"_s;
-        if (item.nobody_right())
-            notes << u"никто не ответил верно"_s;
-        if (item.negative_discrimination())
-            notes << u"отрицательная дискриминация: проверьте верный ответ"_s;
-        items.text(row, 6, notes.join(u"; "_s));
+        items.text(row, 6, item_flags(item).join(u"; "_s));
         ++row;
     }
 

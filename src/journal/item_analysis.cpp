@@ -108,3 +108,15 @@ std::vector<ItemStats> analyse_items(const std::vector<Attempt>& attempts)
     }
     return result;
 }
+
+QStringList item_flags(const ItemStats& item)
+{
+    QStringList flags;
+    if (item.everybody_right())
+        flags << QStringLiteral("все ответили верно");
+    if (item.nobody_right())
+        flags << QStringLiteral("никто не ответил верно");
+    if (item.negative_discrimination())
+        flags << QStringLiteral("отрицательная различающая способность — проверьте правильный вариант");
+    return flags;
+}

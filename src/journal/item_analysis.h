@@ -3,6 +3,7 @@
 #include "journal/attempt.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -35,6 +36,10 @@ struct ItemStats {
     bool negative_discrimination() const { return discrimination && *discrimination < 0; }
     bool flagged() const { return everybody_right() || nobody_right() || negative_discrimination(); }
 };
+
+// The flags of a question in words, as the results page and the export give them;
+// empty when it is fine.
+QStringList item_flags(const ItemStats& item);
 
 // The statistics of every question asked in the completed attempts among
 // `attempts` (abandoned ones lack answers and would bend the rest scores),

@@ -91,19 +91,6 @@ QTableWidgetItem* cell(const QString& text)
     return item;
 }
 
-// The flags of a question in words, one per line; empty when it is fine.
-QString flags_text(const ItemStats& item)
-{
-    QStringList flags;
-    if (item.everybody_right())
-        flags << u"все ответили верно"_s;
-    if (item.nobody_right())
-        flags << u"никто не ответил верно"_s;
-    if (item.negative_discrimination())
-        flags << u"отрицательная различающая способность — проверьте правильный вариант"_s;
-    return flags.join(u'\n');
-}
-
 QString wrong_options_text(const ItemStats& item)
 {
     QStringList parts;
@@ -506,7 +493,7 @@ void ResultsPage::show_analysis()
         analysis_table->setItem(row, 2, cell(decimal_comma(item.share_right * 100, 1) + u" %"_s));
         analysis_table->setItem(row, 3, cell(item.discrimination ? decimal_comma(*item.discrimination, 2) : u"—"_s));
         analysis_table->setItem(row, 4, cell(wrong_options_text(item)));
-        analysis_table->setItem(row, 5, cell(flags_text(item)));
+        analysis_table->setItem(row, 5, cell(item_flags(item).join(u'\n')));
         for (int column = 1; column <= 3; ++column)
             analysis_table->item(row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (item.flagged()) {

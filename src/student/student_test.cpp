@@ -38,12 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The question text and the options wrap at this width in pixels; the picture
-// below them is scaled to fit a square of PICTURE_BOUND pixels, like the editor's
-// preview.
-constexpr int TEXT_WIDTH = 800;
-constexpr int PICTURE_BOUND = 300;
-
 // The class of the last pupil on this computer, offered to the next one.
 const QString LAST_CLASS_KEY = u"journal/last_class"_s;
 
@@ -124,12 +118,6 @@ QString in_short_paragraphs(const QString& text)
     return out;
 }
 
-// An option as its button shows it, broken to the width of the text.
-QString option_text(const std::string& text, const QRadioButton* option)
-{
-    return radio_option_text(QString::fromStdString(text), option, TEXT_WIDTH);
-}
-
 } // namespace
 
 StudentTest::StudentTest(Navigator* root)
@@ -167,7 +155,7 @@ StudentTest::StudentTest(Navigator* root)
     q->setObjectName(u"q"_s);
     q->setTextFormat(Qt::PlainText);
     q->setWordWrap(true);
-    q->setFixedWidth(TEXT_WIDTH);
+    q->setFixedWidth(QUESTION_TEXT_WIDTH);
     q->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // In a row, so that the layout asks for its height at its own width
     // (an aligned item would be asked at the full width of the page).
@@ -177,7 +165,7 @@ StudentTest::StudentTest(Navigator* root)
     q_view->setObjectName(u"q_view"_s);
     q_view->setReadOnly(true);
     q_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    q_view->setFixedSize(TEXT_WIDTH, 15 * q_view->fontMetrics().lineSpacing());
+    q_view->setFixedSize(QUESTION_TEXT_WIDTH, 15 * q_view->fontMetrics().lineSpacing());
     q_view->setVisible(false);
     column.add(q_view, 0, 20);
 
@@ -284,7 +272,7 @@ void StudentTest::show()
     QWidget* before = nullptr;
     for (std::size_t shown = 0; shown < asked.shown_order.size(); ++shown) {
         auto* option = new QRadioButton(answers_frame);
-        option->setText(option_text(question.answers[asked.stored_option(shown)], option));
+        option->setText(question_option_text(question.answers[asked.stored_option(shown)], option));
         option->setObjectName(u"option_%1"_s.arg(shown));
         var->addButton(option, static_cast<int>(shown));
         answers_frame->layout()->addWidget(option);
@@ -310,7 +298,7 @@ void StudentTest::show()
     // A picture that cannot be decoded never blocks the run: the question is
     // asked without it, and the reason goes to the log.
     try {
-        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), PICTURE_BOUND)));
+        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), QUESTION_PICTURE_BOUND)));
         img->setVisible(true);
     } catch (const std::exception& error) {
         qCWarning(student_log, "Question shown without its picture: %s", error.what());

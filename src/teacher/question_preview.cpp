@@ -22,21 +22,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// As in a run: the text and the options wrap at this width, the picture fits a
-// square of PICTURE_BOUND pixels.
-constexpr int TEXT_WIDTH = 800;
-constexpr int PICTURE_BOUND = 300;
-
-// An option as its button shows it, broken to the width of the text.
-QString option_text(const std::string& text, const QRadioButton* option)
-{
-    return radio_option_text(QString::fromStdString(text), option, TEXT_WIDTH);
-}
-
-} // namespace
-
 QuestionPreview::QuestionPreview(Navigator* root)
     : QWidget(root->host())
     , root(root)
@@ -59,7 +44,7 @@ QuestionPreview::QuestionPreview(Navigator* root)
     q->setObjectName(u"q"_s);
     q->setTextFormat(Qt::PlainText);
     q->setWordWrap(true);
-    q->setFixedWidth(TEXT_WIDTH);
+    q->setFixedWidth(QUESTION_TEXT_WIDTH);
     q->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column.add_row({ q }, 20, 20);
 
@@ -94,7 +79,7 @@ QuestionPreview::QuestionPreview(Navigator* root)
 
 void QuestionPreview::show_question(const Question& question, bool shuffle)
 {
-    q->setText(wrap_anywhere(QString::fromStdString(question.question), q->font(), TEXT_WIDTH - 2));
+    q->setText(wrap_anywhere(QString::fromStdString(question.question), q->font(), QUESTION_TEXT_WIDTH - 2));
 
     std::vector<std::size_t> order(question.answers.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });
@@ -104,7 +89,7 @@ void QuestionPreview::show_question(const Question& question, bool shuffle)
         delete option;
     for (std::size_t shown = 0; shown < order.size(); ++shown) {
         auto* option = new QRadioButton(answers_frame);
-        option->setText(option_text(question.answers[order[shown]], option));
+        option->setText(question_option_text(question.answers[order[shown]], option));
         option->setObjectName(u"option_%1"_s.arg(shown));
         var->addButton(option, static_cast<int>(shown));
         answers_frame->layout()->addWidget(option);
@@ -119,7 +104,7 @@ void QuestionPreview::show_question(const Question& question, bool shuffle)
         return;
     img->setVisible(true);
     try {
-        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), PICTURE_BOUND)));
+        img->setPixmap(QPixmap::fromImage(scale_for_display(base64_to_image(*question.image), QUESTION_PICTURE_BOUND)));
     } catch (const std::exception& error) {
         // A run leaves such a picture out too; here the teacher is told.
         qCWarning(teacher_log, "Preview without its picture: %s", error.what());

@@ -60,3 +60,8 @@ QString radio_option_text(const QString& text, const QRadioButton* option, int w
         + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
     return wrap_anywhere(text, option->font(), width - beside).replace(u'&', u"&&"_s);
 }
+
+QString question_option_text(const std::string& text, const QRadioButton* option)
+{
+    return radio_option_text(QString::fromStdString(text), option, QUESTION_TEXT_WIDTH);
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QFont;
 class QListWidget;
 class QRadioButton;
@@ -19,6 +21,16 @@ QString wrap_anywhere(const QString& text, const QFont& font, int width);
 // An option's text as `option` shows it: "&" is no shortcut mark, and a long text
 // is broken into lines that fit beside the button's circle within `width` pixels.
 QString radio_option_text(const QString& text, const QRadioButton* option, int width);
+
+// How a question is laid out for the pupil, on the run page and in the teacher's
+// preview alike: the text and the options wrap at QUESTION_TEXT_WIDTH pixels, and
+// the picture below them fits a square of QUESTION_PICTURE_BOUND pixels.
+inline constexpr int QUESTION_TEXT_WIDTH = 800;
+inline constexpr int QUESTION_PICTURE_BOUND = 300;
+
+// An option of a question as its button shows it (radio_option_text at the
+// question's width).
+QString question_option_text(const std::string& text, const QRadioButton* option);
 
 // The longest part of a text that a list row shows; a longer text is cut there and
 // ends in "…". A row is for finding a text, not reading it whole, and a list of
