@@ -4,7 +4,7 @@
 // Run: build/test/bench/bench --benchmark_filter=Bank
 #include "storage/bank.h"
 #include "storage/bank_json.h"
-#include "storage/file_read.h"
+#include "storage/file_io.h"
 #include "storage/settings.h"
 
 #include <QDir>
@@ -189,7 +189,7 @@ void BankRawWrite(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state)
-        write_file_atomically(f.file.path(), f.bytes);
+        write_file_atomically(QFile::decodeName(QByteArray::fromStdString(f.file.path())), f.bytes, QString());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 

@@ -4,7 +4,7 @@
 #include "exchange/gift.h"
 #include "exchange/moodle_xml.h"
 #include "storage/error.h"
-#include "storage/file_read.h"
+#include "storage/file_io.h"
 #include "storage/picture.h"
 
 #include <QFile>
@@ -223,7 +223,7 @@ ExportResult export_lab(const Lab& lab, ExchangeFormat format)
 ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path)
 {
     ExportResult result = export_lab(lab, format);
-    write_file_atomically(path.toStdString(), result.text);
+    write_file_atomically(path, result.text, u"Не удалось сохранить файл «%1»: %2"_s);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/print.h"
 
 #include "storage/error.h"
+#include "storage/file_io.h"
 #include "storage/picture.h"
 
 #include <QBuffer>
@@ -141,6 +142,6 @@ void write_pdf(const Lab& lab, PrintPart part, const QString& path)
     }
     if (bytes.isEmpty())
         throw AppError("PDF of the test came out empty", u"Не удалось подготовить PDF"_s);
-    write_file_atomically(
-        path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    write_file_atomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        u"Не удалось сохранить файл «%1»: %2"_s);
 }

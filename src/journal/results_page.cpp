@@ -7,6 +7,7 @@
 #include "journal/spool.h"
 #include "storage/bank.h"
 #include "storage/error.h"
+#include "storage/file_io.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -517,7 +518,7 @@ void ResultsPage::export_rows()
     const QString path = export_path(*chosen);
     const std::vector<Attempt> attempts = journal().attempts_with_answers(filter());
     if (QFileInfo(path).suffix().toLower() == u"csv"_s)
-        write_file_atomically(path.toStdString(), attempts_csv(attempts).toStdString());
+        write_file_atomically(path, attempts_csv(attempts).toStdString(), u"Не удалось сохранить файл «%1»: %2"_s);
     else
         write_xlsx(path, attempts, analyse_items(attempts));
     notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(path).fileName()).arg(attempts.size()));

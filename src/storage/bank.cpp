@@ -2,7 +2,7 @@
 
 #include "storage/bank_json.h"
 #include "storage/error.h"
-#include "storage/file_read.h"
+#include "storage/file_io.h"
 #include "storage/settings.h"
 
 #include <QDateTime>
@@ -36,16 +36,17 @@ constexpr std::chrono::milliseconds STALE_LOCK_TIME { 60'000 };
 // change: ten times the coarsest clock tick of Linux file times.
 constexpr std::int64_t SETTLED_NS = 100'000'000;
 
+const QString READ_FAILED = u"Не удалось прочитать банк вопросов (%1): %2"_s;
+const QString SAVE_FAILED = u"Не удалось сохранить банк вопросов (%1): %2"_s;
+
 [[noreturn]] void read_failed(const std::string& path, int error)
 {
-    throw AppError("cannot read " + path + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-        u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), file_error_text(error)));
+    throw_file_error(path, error, "read", READ_FAILED);
 }
 
 [[noreturn]] void write_failed(const std::string& path, int error)
 {
-    throw AppError("cannot write " + path + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-        u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(QString::fromStdString(path), file_error_text(error)));
+    throw_file_error(path, error, "write", SAVE_FAILED);
 }
 
 struct Fd {
@@ -57,34 +58,11 @@ struct Fd {
     }
 };
 
-// A symbolic link at the bank's path is followed only when it belongs to the
-// user running the program or to root, as the kernel does in shared folders:
-// in a folder that pupils can write to, a pupil's link would otherwise make the
-// teacher's program copy any file the teacher can read to where the pupil can
-// read it, or overwrite any file the teacher can write. Returns the link as it
-// was seen, or nothing when the path is no link.
-std::optional<struct stat> trusted_link(const std::string& path, bool writing)
-{
-    struct stat link { };
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return std::nullopt;
-    if (link.st_uid != ::geteuid() && link.st_uid != 0) {
-        const QString where = QString::fromStdString(path);
-        const QString why = u"это символическая ссылка другого пользователя, она не используется"_s;
-        if (writing)
-            throw AppError("refused to save through " + path + ": a symbolic link of another user",
-                u"Не удалось сохранить банк вопросов (%1): %2"_s.arg(where, why));
-        throw AppError("refused to read through " + path + ": a symbolic link of another user",
-            u"Не удалось прочитать банк вопросов (%1): %2"_s.arg(where, why));
-    }
-    return link;
-}
-
 // The whole content of an existing regular file, followed by JSON_PADDING spare
 // bytes, and the file's status. Returns false when there is no file at `path`.
 bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::size_t& size, struct stat& info)
 {
-    const std::optional<struct stat> link = trusted_link(path, false);
+    const std::optional<struct stat> link = trusted_link(path, READ_FAILED);
     RegularFile file(path);
     if (file.error() == ENOENT)
         return false;
@@ -109,21 +87,6 @@ bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::siz
     if (file.error() != 0)
         read_failed(path, file.error());
     std::memset(data.get() + size, 0, JSON_PADDING);
-    return true;
-}
-
-bool write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
     return true;
 }
 
@@ -168,96 +131,6 @@ void keep_copy(const std::string& path, const char* data, std::size_t size, cons
 }
 
 } // namespace
-
-namespace {
-
-// Writes `path` through a temporary file in the same folder that is synced and
-// renamed over the old one; `write` fills the temporary file and returns 0 or
-// the errno of its failure. With `modified`, the file gets that modification time.
-void write_atomically(
-    const std::string& requested_path, const std::function<int(int fd)>& write, const timespec* modified = nullptr)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Through a symbolic link the file it points at is replaced, not the link.
-    std::string path = requested_path;
-    if (trusted_link(requested_path, true)) {
-        const fs::path target = fs::weakly_canonical(requested_path, ec);
-        if (!ec)
-            path = target.string();
-    }
-
-    mode_t mode = 0;
-    struct stat old { };
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            write_failed(path, EISDIR);
-        if (!S_ISREG(old.st_mode))
-            write_failed(path, NOT_REGULAR);
-        // A read-only bank stays read-only: it is not replaced behind the owner's back.
-        if (::access(path.c_str(), W_OK) != 0)
-            write_failed(path, errno);
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const fs::path dir = fs::path(path).parent_path();
-    std::string temp
-        = (dir.empty() ? fs::path(".") : dir).string() + "/." + fs::path(path).filename().string() + ".XXXXXX";
-    Fd file;
-    file.fd = ::mkstemp(temp.data());
-    if (file.fd < 0)
-        write_failed(path, errno);
-    auto discard = [&](int error) {
-        ::close(file.fd);
-        file.fd = -1;
-        ::unlink(temp.c_str());
-        write_failed(path, error);
-    };
-    int error = 0;
-    try {
-        error = write(file.fd);
-    } catch (...) {
-        ::close(file.fd);
-        file.fd = -1;
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (error != 0)
-        discard(error);
-    const timespec times[2] = { { 0, UTIME_OMIT }, modified != nullptr ? *modified : timespec { 0, UTIME_NOW } };
-    if ((modified != nullptr && ::futimens(file.fd, times) != 0) || ::fchmod(file.fd, mode) != 0
-        || ::fsync(file.fd) != 0)
-        discard(errno);
-    if (::close(file.fd) != 0) {
-        file.fd = -1;
-        const int error = errno;
-        ::unlink(temp.c_str());
-        write_failed(path, error);
-    }
-    file.fd = -1;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        write_failed(path, error);
-    }
-    // The rename itself reaches the disk with the folder.
-    Fd folder;
-    folder.fd = ::open((dir.empty() ? fs::path(".") : dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd >= 0)
-        ::fsync(folder.fd);
-}
-
-} // namespace
-
-void write_file_atomically(const std::string& path, std::string_view bytes)
-{
-    write_atomically(path, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()) ? 0 : errno; });
-}
 
 BankFile::BankFile(std::string path, unsigned char key)
     : path_(std::move(path))
@@ -307,7 +180,7 @@ void BankFile::forget_snapshots()
 std::shared_ptr<const Bank> BankFile::reusable() const
 {
     // A link another user put in place is refused here as on every read.
-    trusted_link(path_, false);
+    trusted_link(path_, READ_FAILED);
     const std::optional<Stamp> now = stamp();
     if (!now)
         return nullptr;
@@ -343,7 +216,7 @@ std::shared_ptr<const Bank> BankFile::snapshot() const
 // is replaced, so that a file written with another key, or damaged, is never lost.
 void BankFile::preserve_unreadable() const
 {
-    trusted_link(path_, true);
+    trusted_link(path_, SAVE_FAILED);
     struct stat info { };
     if (::stat(path_.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -367,7 +240,7 @@ void BankFile::preserve_unreadable() const
 void BankFile::read_ahead() const
 {
     try {
-        trusted_link(path_, false);
+        trusted_link(path_, READ_FAILED);
     } catch (const AppError&) {
         return;
     }
@@ -412,7 +285,7 @@ std::int64_t BankFile::write(const Bank& bank) const
     ::clock_gettime(CLOCK_REALTIME, &modified);
     // The text goes to the temporary file piece by piece, scrambled on the way:
     // the old file stays whole until the new one is complete on disk.
-    write_atomically(path_, [&](int fd) {
+    write_file_atomically(path_, [&](int fd) {
         int error = 0;
         serialize_bank(bank, [&](std::string& piece) {
             if (error != 0)
@@ -422,7 +295,7 @@ std::int64_t BankFile::write(const Bank& bank) const
                 error = errno;
         });
         return error;
-    }, &modified);
+    }, SAVE_FAILED, &modified);
     known_bank_ = stamp();
     // The bank kept for reuse is no longer what the file holds.
     LastRead& last = last_read();

@@ -167,7 +167,3 @@ private:
 // is damaged: reading with a wrong key would hide the bank and the next save
 // would replace it.
 BankFile bank_file_from_settings(const QString& working_folder);
-
-// Writes `bytes` to `path` through a temporary file in the same folder that is
-// synced and renamed over the old one. Throws AppError with a Russian reason.
-void write_file_atomically(const std::string& path, std::string_view bytes);

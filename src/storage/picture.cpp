@@ -1,7 +1,7 @@
 #include "storage/picture.h"
 
 #include "storage/error.h"
-#include "storage/file_read.h"
+#include "storage/file_io.h"
 
 #include <QBuffer>
 #include <QFile>

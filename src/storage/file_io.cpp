@@ -1,0 +1,339 @@
+#include "storage/file_io.h"
+
+#include "storage/error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+RegularFile::RegularFile(const std::string& path)
+{
+    // A FIFO would block the open and a device may act on it: neither is opened.
+    struct stat before { };
+    if (::stat(path.c_str(), &before) != 0) {
+        error_ = errno;
+        return;
+    }
+    if (S_ISDIR(before.st_mode)) {
+        error_ = EISDIR;
+        return;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        error_ = NOT_REGULAR;
+        return;
+    }
+    // Something else may take the path's place between the look and the open:
+    // the open does not wait, and what it opened is looked at again.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    if (::fstat(fd_, &info_) != 0) {
+        error_ = errno;
+        return;
+    }
+    if (S_ISDIR(info_.st_mode))
+        error_ = EISDIR;
+    else if (!S_ISREG(info_.st_mode) || info_.st_dev != before.st_dev || info_.st_ino != before.st_ino)
+        error_ = NOT_REGULAR;
+}
+
+RegularFile::~RegularFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t RegularFile::read(char* into, std::size_t size)
+{
+    std::size_t done = 0;
+    while (error_ == 0 && done < size) {
+        const ssize_t got = ::pread(fd_, into + done, size - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno != EINTR)
+                error_ = errno;
+            continue;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::shared_ptr<char[]> fresh_buffer(std::size_t size)
+{
+    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    if (size < 2 * HUGE_PAGE)
+        return std::shared_ptr<char[]>(new char[size]);
+    // Mapped with room to start at a huge page's boundary.
+    const std::size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t mapped = rounded + HUGE_PAGE;
+    void* const area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    char* const start = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(area) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    // Where huge pages are not to be had, this is no more than a hint not taken.
+    ::madvise(start, rounded, MADV_HUGEPAGE);
+    return std::shared_ptr<char[]>(start, [area, mapped](char*) { ::munmap(area, mapped); });
+}
+
+void read_ahead(const std::string& path)
+{
+    RegularFile file(path);
+    file.read_ahead();
+}
+
+void RegularFile::read_ahead()
+{
+    if (error_ == 0)
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED);
+}
+
+QString file_error_text(int error)
+{
+    switch (error) {
+    case NOT_REGULAR:
+        return u"это не обычный файл (канал, устройство или сокет)"_s;
+    case EACCES:
+    case EPERM:
+        return u"нет доступа к файлу"_s;
+    case EROFS:
+        return u"диск защищён от записи"_s;
+    case EISDIR:
+        return u"на этом месте папка, а не файл"_s;
+    case ENOSPC:
+    case EDQUOT:
+        return u"на диске нет места"_s;
+    case EFBIG:
+        return u"файл слишком велик"_s;
+    case ENOENT:
+        return u"папка не найдена"_s;
+    case EIO:
+        return u"ошибка ввода-вывода"_s;
+    case ENOMEM:
+        return u"не хватает памяти"_s;
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+std::string native_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void throw_file_error(const std::string& path, int error, const char* doing, const QString& failed)
+{
+    const QString reason = error == ENOENT && std::strcmp(doing, "read") == 0 ? u"файл не найден"_s
+                                                                               : file_error_text(error);
+    throw AppError(std::string("cannot ") + doing + " " + path + ": "
+            + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
+        failed.arg(QFile::decodeName(QByteArray::fromStdString(path)), reason));
+}
+
+std::optional<struct stat> trusted_link(const std::string& path, const QString& failed)
+{
+    struct stat link { };
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return std::nullopt;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0)
+        throw AppError("refused " + path + ": a symbolic link of another user",
+            failed.arg(QFile::decodeName(QByteArray::fromStdString(path)),
+                u"это символическая ссылка другого пользователя, она не используется"_s));
+    return link;
+}
+
+QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large)
+{
+    const std::string name = native_path(path);
+    const std::optional<struct stat> link = trusted_link(name, failed);
+    RegularFile file(name);
+    if (file.error() != 0)
+        throw_file_error(name, file.error(), "read", failed);
+    // The link that was checked is the one that was followed.
+    if (link) {
+        struct stat now { };
+        if (::lstat(name.c_str(), &now) != 0 || now.st_ino != link->st_ino || now.st_dev != link->st_dev)
+            throw_file_error(name, ENOENT, "read", failed);
+    }
+    const auto size = static_cast<std::size_t>(file.info().st_size);
+    if (size > cap) {
+        if (too_large.isEmpty())
+            throw_file_error(name, EFBIG, "read", failed);
+        throw AppError("cannot read " + name + ": " + std::to_string(size) + " bytes, more than "
+                + std::to_string(cap),
+            failed.arg(path, too_large));
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    bytes.truncate(static_cast<qsizetype>(file.read(bytes.data(), size)));
+    if (file.error() != 0)
+        throw_file_error(name, file.error(), "read", failed);
+    return bytes;
+}
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The one way a file is replaced: `fill` gets the temporary file's descriptor
+// and path, and returns 0 or an errno.
+void replace_file(const std::string& requested_path, const std::function<int(int fd, const std::string& temporary)>& fill,
+    const QString& failed, const timespec* modified)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Through a symbolic link the file it points at is replaced, not the link.
+    std::string path = requested_path;
+    if (trusted_link(requested_path, failed)) {
+        const fs::path target = fs::weakly_canonical(requested_path, ec);
+        if (!ec)
+            path = target.string();
+    }
+
+    mode_t mode = 0;
+    struct stat old { };
+    if (::stat(path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode))
+            throw_file_error(path, EISDIR, "write", failed);
+        if (!S_ISREG(old.st_mode))
+            throw_file_error(path, NOT_REGULAR, "write", failed);
+        // A read-only file stays read-only: it is not replaced behind its owner's back.
+        if (::access(path.c_str(), W_OK) != 0)
+            throw_file_error(path, errno, "write", failed);
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const fs::path dir = fs::path(path).parent_path();
+    std::string temporary
+        = (dir.empty() ? fs::path(".") : dir).string() + "/." + fs::path(path).filename().string() + ".XXXXXX";
+    Fd file;
+    file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (file.fd < 0)
+        throw_file_error(path, errno, "write", failed);
+    auto discard = [&](int error) {
+        ::close(file.fd);
+        file.fd = -1;
+        ::unlink(temporary.c_str());
+        throw_file_error(path, error, "write", failed);
+    };
+    int error = 0;
+    try {
+        error = fill(file.fd, temporary);
+    } catch (...) {
+        ::close(file.fd);
+        file.fd = -1;
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (error != 0)
+        discard(error);
+    const timespec times[2] = { { 0, UTIME_OMIT }, modified != nullptr ? *modified : timespec { 0, UTIME_NOW } };
+    if ((modified != nullptr && ::futimens(file.fd, times) != 0) || ::fchmod(file.fd, mode) != 0
+        || ::fsync(file.fd) != 0)
+        discard(errno);
+    const int fd = std::exchange(file.fd, -1);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw_file_error(path, error, "write", failed);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw_file_error(path, error, "write", failed);
+    }
+    // The rename itself reaches the disk with the folder.
+    Fd folder;
+    folder.fd = ::open((dir.empty() ? fs::path(".") : dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+}
+
+} // namespace
+
+void write_file_atomically(const std::string& path, const std::function<int(int fd)>& fill, const QString& failed,
+    const timespec* modified)
+{
+    replace_file(path, [&](int fd, const std::string&) { return fill(fd); }, failed, modified);
+}
+
+void write_file_atomically(const QString& path, std::string_view bytes, const QString& failed)
+{
+    write_file_atomically(
+        native_path(path), [&](int fd) { return write_all(fd, bytes.data(), bytes.size()) ? 0 : errno; }, failed);
+}
+
+void write_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& fill, const QString& failed)
+{
+    replace_file(
+        native_path(path),
+        [&](int fd, const std::string&) {
+            QFile device;
+            if (!device.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return EIO;
+            errno = 0;
+            const bool written = fill(device) && device.flush() && device.error() == QFileDevice::NoError;
+            const int error = errno;
+            device.close();
+            return written ? 0 : (error != 0 ? error : EIO);
+        },
+        failed, nullptr);
+}
+
+void write_file_by_name(
+    const QString& path, const std::function<bool(const std::string& temporary)>& fill, const QString& failed)
+{
+    replace_file(
+        native_path(path),
+        [&](int fd, const std::string& temporary) {
+            errno = 0;
+            if (!fill(temporary))
+                return errno != 0 ? errno : EIO;
+            // The library may have made the file anew under the name: the file
+            // synced and renamed is the one the name holds now.
+            const int again = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (again < 0)
+                return errno;
+            const int error = ::dup3(again, fd, O_CLOEXEC) < 0 ? errno : 0;
+            ::close(again);
+            return error;
+        },
+        failed, nullptr);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <time.h>
+
+class QIODevice;
+
+// Every file the program reads or writes goes through here.
+//
+// Reading: a file someone else may have put in place can be a FIFO, a link to
+// /dev/zero or a device, and a chosen picture anything at all. Only regular
+// files are opened for reading, and they are read by the size they have when
+// opened, never "until the end" of something endless.
+//
+// Writing: a file is replaced whole or not at all. The new content goes to a
+// temporary file in the same folder, which is synced and renamed over the old
+// one; the folder is synced after the rename. The new file gets the mode of the
+// file it replaces (a new one 0666 less the umask), a read-only file is not
+// replaced, and a symbolic link at the path is followed only when it belongs to
+// the user or to root.
+//
+// A failure throws AppError whose user text is `failed` with %1 the path and %2
+// the Russian reason, such as u"Не удалось сохранить файл CSV «%1»: %2."_s.
+
+// The errno-like code of a path that exists but is no regular file (a FIFO, a
+// device, a socket); a folder gives EISDIR.
+inline constexpr int NOT_REGULAR = -1;
+
+// A regular file open for reading. Check error() after construction: 0, ENOENT
+// when nothing is at the path, NOT_REGULAR, EISDIR or the errno of the failure.
+class RegularFile {
+public:
+    explicit RegularFile(const std::string& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    int error() const { return error_; }
+    // The file as it was when opened (valid when error() is 0).
+    const struct stat& info() const { return info_; }
+
+    // Reads up to `size` bytes from the start into `into`, fewer when the file has
+    // shrunk since it was opened. Returns the count; sets error() on a failure.
+    std::size_t read(char* into, std::size_t size);
+
+    // Asks the system to read the whole file into its cache in the background.
+    void read_ahead();
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    struct stat info_ { };
+};
+
+// `size` bytes of fresh memory for a buffer that is filled at once, such as a
+// whole file read. A large one is asked for in huge pages where the system gives
+// them on request: the first touch of fresh memory, page by page, costs more
+// than reading a file into it. Throws std::bad_alloc.
+std::shared_ptr<char[]> fresh_buffer(std::size_t size);
+
+// Asks the system to bring the regular file at `path` into its cache in the
+// background, so that a read soon after need not wait for the disk. Nothing is
+// read into the program; any failure is left to that read.
+void read_ahead(const std::string& path);
+
+// The Russian reason for an errno-like code, as it ends a message to the user.
+QString file_error_text(int error);
+
+// Writes all `size` bytes to `fd`; false with errno set when a write fails.
+bool write_all(int fd, const char* data, std::size_t size);
+
+// The path as the system takes it.
+std::string native_path(const QString& path);
+
+// Throws AppError for the errno-like `error` at `path`: the technical text says
+// `doing` ("read", "write"), the user text is `failed` with the path and reason.
+[[noreturn]] void throw_file_error(const std::string& path, int error, const char* doing, const QString& failed);
+
+// Refuses (AppError, with `failed`) a symbolic link at `path` that belongs to
+// another user than the one running the program or root: in a folder others can
+// write to, their link would make the program read or replace any file the user
+// can. Returns the link as it was seen, or nothing when the path is no link.
+std::optional<struct stat> trusted_link(const std::string& path, const QString& failed);
+
+// The whole regular file at `path`, at most `cap` bytes. Throws AppError with
+// `failed` at once for a missing file, a folder, a FIFO, a device or a socket,
+// for a file larger than `cap` (with `too_large` as the reason when given) and
+// for a failed read.
+QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large = {});
+
+// Replaces `path` with `bytes` as described above. Throws AppError with `failed`.
+void write_file_atomically(const QString& path, std::string_view bytes, const QString& failed);
+
+// Replaces `path` with what `fill` writes to the temporary file's descriptor;
+// `fill` returns 0 or the errno of its failure. With `modified`, the file gets
+// that modification time. Throws AppError with `failed`; an exception from
+// `fill` passes through, with the temporary file removed.
+void write_file_atomically(
+    const std::string& path, const std::function<int(int fd)>& fill, const QString& failed, const timespec* modified = nullptr);
+
+// Replaces `path` with what `fill` writes to a device open on the temporary
+// file (an image writer, a PDF or SVG painter); `fill` returns false when it
+// failed, with the device's error string or nothing. Throws AppError with `failed`.
+void write_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& fill, const QString& failed);
+
+// For a library that writes a file by its name: `fill` gets the path of an empty
+// temporary file (readable by the user alone) in the same folder, writes it
+// there and returns false when it failed. The temporary file then replaces
+// `path` as above. Throws AppError with `failed`.
+void write_file_by_name(const QString& path, const std::function<bool(const std::string& temporary)>& fill, const QString& failed);
