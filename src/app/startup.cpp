@@ -69,8 +69,7 @@ int run_application(int argc, char** argv)
     const QString spool = default_spool_folder();
     if (spooled_count(spool) > 0) {
         try {
-            const QString bank_folder
-                = QFileInfo(QString::fromStdString(bank_file_from_settings(QDir::currentPath()).path())).absolutePath();
+            const QString bank_folder = bank_folder_of(bank_file_from_settings(QDir::currentPath()).path());
             delivery = std::async(std::launch::async, deliver_waiting, bank_folder, spool);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());

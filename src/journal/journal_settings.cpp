@@ -3,6 +3,9 @@
 #include "storage/error.h"
 #include "storage/settings.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -47,3 +50,10 @@ JournalConfig journal_config(const QString& bank_folder)
             u"Неверная настройка journal/port («%1»): нужен номер порта от 1 до 65535"_s.arg(port));
     return config;
 }
+
+QString bank_folder_of(const std::string& bank_path)
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(bank_path))).absolutePath();
+}
+
+JournalConfig journal_config_for_bank(const std::string& bank_path) { return journal_config(bank_folder_of(bank_path)); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 // Where the journal is kept, from the settings (storage/settings.h):
 //   journal/enabled   true (default) or false: with false nothing is recorded
 //   journal/driver    sqlite (default: results.sqlite beside the bank) or postgresql
@@ -29,3 +31,10 @@ bool journal_enabled();
 // lives for SQLite. Throws AppError (with a Russian text) on a driver other
 // than sqlite or postgresql, or a port that is not 1..65535.
 JournalConfig journal_config(const QString& bank_folder);
+
+// The journal's place for the bank at `bank_path` (the path as BankFile holds
+// it): results.sqlite lives in the bank's folder. Throws as journal_config.
+JournalConfig journal_config_for_bank(const std::string& bank_path);
+
+// The folder of the bank at `bank_path`, where results.sqlite lives.
+QString bank_folder_of(const std::string& bank_path);

@@ -297,8 +297,7 @@ void ResultsPage::hideEvent(QHideEvent* event)
 JournalDb& ResultsPage::journal()
 {
     if (!db_) {
-        const QString bank = QString::fromStdString(root_->bank_file().path());
-        db_ = std::make_unique<JournalDb>(journal_config(QFileInfo(bank).absolutePath()));
+        db_ = std::make_unique<JournalDb>(journal_config_for_bank(root_->bank_file().path()));
         model->set_database(db_.get());
     }
     return *db_;

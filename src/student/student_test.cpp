@@ -205,7 +205,7 @@ QWidget* StudentTest::start_widget() const
 
 bool StudentTest::start(const Lab& lab)
 {
-    const QString bank_folder = QFileInfo(QString::fromStdString(root->bank_file().path())).absolutePath();
+    const QString bank_folder = bank_folder_of(root->bank_file().path());
     std::optional<PupilEntry> pupil;
     if (journal_enabled()) {
         const QString offered = last_class();
