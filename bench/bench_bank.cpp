@@ -1,7 +1,7 @@
 // Reading and writing a large bank (200 tests of 50 questions, Cyrillic texts
 // with quotes, backslashes and tabs, one question in 25 with a 200 KB picture),
 // against a raw read and a raw atomic write of the same bytes.
-// Run: build/test/bench/bench --benchmark_filter=Bank
+// Run: build/test/bench/bench_bank
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/file_io.h"
@@ -149,7 +149,7 @@ void BankUpdate(benchmark::State& state)
 }
 
 // Reads the whole bank file into `buffer`, of the file's size and 64 bytes more.
-void read_file(const Fixture& f, char* buffer)
+void read_raw(const Fixture& f, char* buffer)
 {
     const int fd = ::open(f.file.path().c_str(), O_RDONLY);
     std::size_t size = 0;
@@ -164,7 +164,7 @@ void BankRawRead(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         std::unique_ptr<char[]> buffer(new char[f.bytes.size() + 64]);
-        read_file(f, buffer.get());
+        read_raw(f, buffer.get());
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
@@ -177,7 +177,7 @@ void BankRawReadHugePages(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         const std::shared_ptr<char[]> buffer = fresh_buffer(f.bytes.size() + 64);
-        read_file(f, buffer.get());
+        read_raw(f, buffer.get());
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
@@ -247,8 +247,8 @@ public:
             const auto w = times_.find(work);
             if (f == times_.end() || w == times_.end())
                 return;
-            std::printf("%s %.1f ms, %s %.1f ms: %s reaches %.2f of %s (%s)\n", floor, f->second, work, w->second,
-                work, f->second / w->second, floor, note);
+            std::printf("%s %.1f ms, %s %.1f ms: %s reaches %.2f of %s (%s)\n", floor, f->second, work, w->second, work,
+                f->second / w->second, floor, note);
         };
         ratio("BankRawRead", "BankLoad");
         ratio("BankRawReadHugePages", "BankLoad", "the floor with the load's own kind of buffer");

@@ -1,4 +1,4 @@
-// The bytes of a bank file into load_questions. A bank that loads must survive
+// The bytes of a bank file into BankFile::load. A bank that loads must survive
 // a save and a second load unchanged, and its stored text must be stable. An
 // input that does not load (no JSON text, or JSON not shaped like a bank) must
 // be kept byte for byte beside the bank before a save replaces it. Reading the

@@ -7,22 +7,18 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QLockFile>
 #include <QString>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,15 +44,6 @@ const QString SAVE_FAILED = u"Не удалось сохранить банк в
 {
     throw_file_error(path, error, "write", SAVE_FAILED);
 }
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The whole content of an existing regular file, followed by JSON_PADDING spare
 // bytes, and the file's status. Returns false when there is no file at `path`.
@@ -88,46 +75,6 @@ bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::siz
         read_failed(path, file.error());
     std::memset(data.get() + size, 0, JSON_PADDING);
     return true;
-}
-
-// Writes the copy of an unreadable bank under a name of its own. It is created
-// with no more than the bank's permissions from the start, owner bits only until
-// it has the bank's group, so that at no moment can anyone read it who could
-// not read the bank.
-void keep_copy(const std::string& path, const char* data, std::size_t size, const struct stat& bank)
-{
-    const std::string stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s).toStdString();
-    std::string copy;
-    Fd out;
-    for (int n = 1; out.fd < 0; ++n) {
-        copy = path + ".unreadable-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string());
-        out.fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bank.st_mode & 0700);
-        if (out.fd < 0 && errno != EEXIST)
-            write_failed(copy, errno);
-    }
-    auto discard = [&](int error) {
-        ::close(out.fd);
-        out.fd = -1;
-        ::unlink(copy.c_str());
-        write_failed(copy, error);
-    };
-    mode_t mode = bank.st_mode & 0777;
-    struct stat made { };
-    if (::fstat(out.fd, &made) != 0)
-        discard(errno);
-    if (made.st_gid != bank.st_gid && ::fchown(out.fd, static_cast<uid_t>(-1), bank.st_gid) != 0)
-        mode &= ~mode_t(070);
-    if (!write_all(out.fd, data, size))
-        discard(errno);
-    if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
-        discard(errno);
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(copy.c_str());
-        write_failed(copy, error);
-    }
 }
 
 } // namespace
@@ -234,7 +181,8 @@ void BankFile::preserve_unreadable() const
     if (is_bank_text(std::string_view(data.get(), size)))
         return;
     scramble(data.get(), size, key_);
-    keep_copy(path_, data.get(), size, info);
+    const std::string stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s).toStdString();
+    write_new_file(path_ + ".unreadable-" + stamp, std::string_view(data.get(), size), info, SAVE_FAILED);
 }
 
 void BankFile::read_ahead() const
@@ -285,17 +233,20 @@ std::int64_t BankFile::write(const Bank& bank) const
     ::clock_gettime(CLOCK_REALTIME, &modified);
     // The text goes to the temporary file piece by piece, scrambled on the way:
     // the old file stays whole until the new one is complete on disk.
-    write_file_atomically(path_, [&](int fd) {
-        int error = 0;
-        serialize_bank(bank, [&](std::string& piece) {
-            if (error != 0)
-                return;
-            scramble(piece, key_);
-            if (!write_all(fd, piece.data(), piece.size()))
-                error = errno;
-        });
-        return error;
-    }, SAVE_FAILED, &modified);
+    write_file_atomically(
+        path_,
+        [&](int fd) {
+            int error = 0;
+            serialize_bank(bank, [&](std::string& piece) {
+                if (error != 0)
+                    return;
+                scramble(piece, key_);
+                if (!write_all(fd, piece.data(), piece.size()))
+                    error = errno;
+            });
+            return error;
+        },
+        SAVE_FAILED, &modified);
     known_bank_ = stamp();
     // The bank kept for reuse is no longer what the file holds.
     LastRead& last = last_read();
@@ -365,5 +316,5 @@ BankFile bank_file_from_settings(const QString& working_folder)
                 u"(путь с запятой пишется в кавычках)."_s);
         path = setting->toString();
     }
-    return BankFile(QFile::encodeName(QDir(working_folder).filePath(path)).toStdString(), key);
+    return BankFile(native_path(QDir(working_folder).filePath(path)), key);
 }

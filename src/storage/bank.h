@@ -88,12 +88,11 @@ public:
     // JSON text is not shaped like a bank.
     Bank load() const;
 
-    // The bank as load() reads it, shared and read-only, for pages that only
-    // show it. The bank last read here (or written by update()) is given again,
-    // unread, while the file is the very same one: same device, inode, size, and
-    // modification and status change times to the nanosecond (no program can set
-    // the status change time back). Any difference, a file that is gone, or one
-    // that did not read as a bank, reads the file afresh. Two threads asking at
+    // The bank as load() would read it now, shared and read-only, for pages that
+    // only show it. While the file stays as it was, this may be the very bank
+    // given before by snapshot() or update() of any BankFile of the same path and
+    // key in this process; once the file has changed in any way, by this program
+    // or another, the bank given is the file's new content. Two threads asking at
     // once read the file once. Throws as load() does.
     std::shared_ptr<const Bank> snapshot() const;
 

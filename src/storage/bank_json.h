@@ -11,6 +11,11 @@
 // The stored form of the bank, without the file around it. The text is one
 // line: ", " between elements and members, ": " after names, members in record
 // order, a missing picture as null, non-ASCII characters written as themselves.
+//
+// One file each way: the writing in bank_writer.cpp, the checking reading in
+// bank_reader.cpp, the fast reading straight from a file's bytes in
+// bank_fast_reader.cpp, and the scrambling of the file's bytes in scramble.cpp.
+// The names of the records' members are in bank_members.h, for all three.
 
 std::string serialize_bank(const Bank& bank);
 
@@ -25,13 +30,12 @@ void serialize_bank(const Bank& bank, const std::function<void(std::string&)>& s
 // naming the record and member at fault.
 std::optional<Bank> parse_bank(std::string_view json);
 
-// The same for bytes followed by at least JSON_PADDING readable bytes, which
-// spares the parser a copy of a large file.
+// The same for `size` bytes followed by at least JSON_PADDING readable bytes,
+// which spares the parser a copy of a large file, taking `data` over: the
+// records' pictures are then parts of it, shared rather than copied, when the
+// text is a bank as this program writes it and mostly pictures. Otherwise `data`
+// is freed as soon as it is parsed.
 inline constexpr std::size_t JSON_PADDING = 64;
-std::optional<Bank> parse_bank_padded(const char* data, std::size_t size);
-// The same, taking `data` over: the records' pictures are then parts of it,
-// shared rather than copied, when the text is a bank as this program writes it
-// and mostly pictures. Otherwise `data` is freed as soon as it is parsed.
 std::optional<Bank> parse_bank_padded(std::shared_ptr<const char[]> data, std::size_t size);
 
 // True when the bytes hold a bank: one JSON text shaped like a bank.

@@ -84,8 +84,8 @@ std::shared_ptr<char[]> fresh_buffer(std::size_t size)
     void* const area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
         throw std::bad_alloc();
-    char* const start = reinterpret_cast<char*>(
-        (reinterpret_cast<std::uintptr_t>(area) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    char* const start
+        = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(area) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
     // Where huge pages are not to be had, this is no more than a hint not taken.
     ::madvise(start, rounded, MADV_HUGEPAGE);
     return std::shared_ptr<char[]>(start, [area, mapped](char*) { ::munmap(area, mapped); });
@@ -150,8 +150,8 @@ std::string native_path(const QString& path) { return QFile::encodeName(path).to
 
 void throw_file_error(const std::string& path, int error, const char* doing, const QString& failed)
 {
-    const QString reason = error == ENOENT && std::strcmp(doing, "read") == 0 ? u"файл не найден"_s
-                                                                               : file_error_text(error);
+    const QString reason
+        = error == ENOENT && std::strcmp(doing, "read") == 0 ? u"файл не найден"_s : file_error_text(error);
     throw AppError(std::string("cannot ") + doing + " " + path + ": "
             + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
         failed.arg(QFile::decodeName(QByteArray::fromStdString(path)), reason));
@@ -169,11 +169,17 @@ std::optional<struct stat> trusted_link(const std::string& path, const QString& 
     return link;
 }
 
-QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large)
+namespace {
+
+// read_file; with `missing_is_nothing`, nullopt when nothing is at the path.
+std::optional<QByteArray> read_regular_file(
+    const QString& path, std::size_t cap, const QString& failed, const QString& too_large, bool missing_is_nothing)
 {
     const std::string name = native_path(path);
     const std::optional<struct stat> link = trusted_link(name, failed);
     RegularFile file(name);
+    if (file.error() == ENOENT && missing_is_nothing)
+        return std::nullopt;
     if (file.error() != 0)
         throw_file_error(name, file.error(), "read", failed);
     // The link that was checked is the one that was followed.
@@ -186,8 +192,7 @@ QByteArray read_file(const QString& path, std::size_t cap, const QString& failed
     if (size > cap) {
         if (too_large.isEmpty())
             throw_file_error(name, EFBIG, "read", failed);
-        throw AppError("cannot read " + name + ": " + std::to_string(size) + " bytes, more than "
-                + std::to_string(cap),
+        throw AppError("cannot read " + name + ": " + std::to_string(size) + " bytes, more than " + std::to_string(cap),
             failed.arg(path, too_large));
     }
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
@@ -195,6 +200,19 @@ QByteArray read_file(const QString& path, std::size_t cap, const QString& failed
     if (file.error() != 0)
         throw_file_error(name, file.error(), "read", failed);
     return bytes;
+}
+
+} // namespace
+
+QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large)
+{
+    return *read_regular_file(path, cap, failed, too_large, false);
+}
+
+std::optional<QByteArray> read_file_if_present(
+    const QString& path, std::size_t cap, const QString& failed, const QString& too_large)
+{
+    return read_regular_file(path, cap, failed, too_large, true);
 }
 
 namespace {
@@ -208,10 +226,21 @@ struct Fd {
     }
 };
 
+// Brings a new name in `folder` (its creation, a rename) to the disk; a failure
+// leaves the name as safe as the system keeps it anyway.
+void sync_folder(const std::filesystem::path& folder)
+{
+    Fd dir;
+    dir.fd = ::open((folder.empty() ? std::filesystem::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
 // The one way a file is replaced: `fill` gets the temporary file's descriptor
 // and path, and returns 0 or an errno.
-void replace_file(const std::string& requested_path, const std::function<int(int fd, const std::string& temporary)>& fill,
-    const QString& failed, const timespec* modified)
+void replace_file(const std::string& requested_path,
+    const std::function<int(int fd, const std::string& temporary)>& fill, const QString& failed,
+    const timespec* modified, Readers readers = Readers::AsBefore)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -233,7 +262,9 @@ void replace_file(const std::string& requested_path, const std::function<int(int
         // A read-only file stays read-only: it is not replaced behind its owner's back.
         if (::access(path.c_str(), W_OK) != 0)
             throw_file_error(path, errno, "write", failed);
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & (readers == Readers::OwnerOnly ? 0600 : 07777);
+    } else if (readers == Readers::OwnerOnly) {
+        mode = 0600;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -280,24 +311,24 @@ void replace_file(const std::string& requested_path, const std::function<int(int
         throw_file_error(path, error, "write", failed);
     }
     // The rename itself reaches the disk with the folder.
-    Fd folder;
-    folder.fd = ::open((dir.empty() ? fs::path(".") : dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd >= 0)
-        ::fsync(folder.fd);
+    sync_folder(dir);
 }
 
 } // namespace
 
-void write_file_atomically(const std::string& path, const std::function<int(int fd)>& fill, const QString& failed,
-    const timespec* modified)
+void write_file_atomically(
+    const std::string& path, const std::function<int(int fd)>& fill, const QString& failed, const timespec* modified)
 {
-    replace_file(path, [&](int fd, const std::string&) { return fill(fd); }, failed, modified);
+    replace_file(
+        path, [&](int fd, const std::string&) { return fill(fd); }, failed, modified);
 }
 
-void write_file_atomically(const QString& path, std::string_view bytes, const QString& failed)
+void write_file_atomically(const QString& path, std::string_view bytes, const QString& failed, Readers readers)
 {
-    write_file_atomically(
-        native_path(path), [&](int fd) { return write_all(fd, bytes.data(), bytes.size()) ? 0 : errno; }, failed);
+    replace_file(
+        native_path(path),
+        [&](int fd, const std::string&) { return write_all(fd, bytes.data(), bytes.size()) ? 0 : errno; }, failed,
+        nullptr, readers);
 }
 
 void write_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& fill, const QString& failed)
@@ -336,4 +367,89 @@ void write_file_by_name(
             return error;
         },
         failed, nullptr);
+}
+
+namespace {
+
+// A file made anew at `path`, never one that is there already, open for writing.
+// Until it is complete, a failure removes it with throw_file_error.
+class NewFile {
+public:
+    NewFile(std::string path, int fd, QString failed)
+        : path_(std::move(path))
+        , failed_(std::move(failed))
+    {
+        fd_.fd = fd;
+    }
+
+    int fd() const { return fd_.fd; }
+
+    // Throws for `error`, the file removed.
+    [[noreturn]] void discard(int error)
+    {
+        ::close(std::exchange(fd_.fd, -1));
+        ::unlink(path_.c_str());
+        throw_file_error(path_, error, "write", failed_);
+    }
+
+    void write(std::string_view bytes)
+    {
+        if (!write_all(fd_.fd, bytes.data(), bytes.size()))
+            discard(errno);
+    }
+
+    void close()
+    {
+        if (::close(std::exchange(fd_.fd, -1)) != 0) {
+            const int error = errno;
+            ::unlink(path_.c_str());
+            throw_file_error(path_, error, "write", failed_);
+        }
+    }
+
+private:
+    std::string path_;
+    QString failed_;
+    Fd fd_;
+};
+
+constexpr int NEW_FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+} // namespace
+
+std::string write_new_file(
+    const std::string& path, std::string_view bytes, const struct stat& like, const QString& failed)
+{
+    std::string name;
+    int fd = -1;
+    for (int n = 1; fd < 0; ++n) {
+        name = n > 1 ? path + "-" + std::to_string(n) : path;
+        fd = ::open(name.c_str(), NEW_FILE_FLAGS, like.st_mode & 0700);
+        if (fd < 0 && errno != EEXIST)
+            throw_file_error(name, errno, "write", failed);
+    }
+    NewFile file(name, fd, failed);
+    mode_t mode = like.st_mode & 0777;
+    struct stat made { };
+    if (::fstat(file.fd(), &made) != 0)
+        file.discard(errno);
+    if (made.st_gid != like.st_gid && ::fchown(file.fd(), static_cast<uid_t>(-1), like.st_gid) != 0)
+        mode &= ~mode_t(070);
+    file.write(bytes);
+    if (::fchmod(file.fd(), mode) != 0 || ::fsync(file.fd()) != 0)
+        file.discard(errno);
+    file.close();
+    sync_folder(std::filesystem::path(name).parent_path());
+    return name;
+}
+
+void write_scratch_file(const QString& path, std::string_view bytes, const QString& failed)
+{
+    const std::string name = native_path(path);
+    const int fd = ::open(name.c_str(), NEW_FILE_FLAGS, 0600);
+    if (fd < 0)
+        throw_file_error(name, errno, "write", failed);
+    NewFile file(name, fd, failed);
+    file.write(bytes);
+    file.close();
 }

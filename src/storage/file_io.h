@@ -25,9 +25,11 @@ class QIODevice;
 // Writing: a file is replaced whole or not at all. The new content goes to a
 // temporary file in the same folder, which is synced and renamed over the old
 // one; the folder is synced after the rename. The new file gets the mode of the
-// file it replaces (a new one 0666 less the umask), a read-only file is not
-// replaced, and a symbolic link at the path is followed only when it belongs to
-// the user or to root.
+// file it replaces (a new one 0666 less the umask; a file that holds a secret,
+// its owner's bits alone), a read-only file is not replaced, and a symbolic link
+// at the path is followed only when it belongs to the user or to root. A copy
+// kept aside, and a scratch file for a library, are made anew under a name of
+// their own, never over a file that is there.
 //
 // A failure throws AppError whose user text is `failed` with %1 the path and %2
 // the Russian reason, such as u"Не удалось сохранить файл CSV «%1»: %2."_s.
@@ -98,15 +100,26 @@ std::optional<struct stat> trusted_link(const std::string& path, const QString& 
 // for a failed read.
 QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large = {});
 
+// read_file for a file that may well not be there: nothing at `path` (nor at the
+// end of a link there) is no failure but nullopt. Throws as read_file does otherwise.
+std::optional<QByteArray> read_file_if_present(
+    const QString& path, std::size_t cap, const QString& failed, const QString& too_large = {});
+
+// Who may read a file that replaces another: whoever could read the old one (a
+// new file: 0666 less the umask), or, for a file that holds a secret, its owner
+// alone (the old file's owner bits, 0600 for a new one).
+enum class Readers { AsBefore, OwnerOnly };
+
 // Replaces `path` with `bytes` as described above. Throws AppError with `failed`.
-void write_file_atomically(const QString& path, std::string_view bytes, const QString& failed);
+void write_file_atomically(
+    const QString& path, std::string_view bytes, const QString& failed, Readers readers = Readers::AsBefore);
 
 // Replaces `path` with what `fill` writes to the temporary file's descriptor;
 // `fill` returns 0 or the errno of its failure. With `modified`, the file gets
 // that modification time. Throws AppError with `failed`; an exception from
 // `fill` passes through, with the temporary file removed.
-void write_file_atomically(
-    const std::string& path, const std::function<int(int fd)>& fill, const QString& failed, const timespec* modified = nullptr);
+void write_file_atomically(const std::string& path, const std::function<int(int fd)>& fill, const QString& failed,
+    const timespec* modified = nullptr);
 
 // Replaces `path` with what `fill` writes to a device open on the temporary
 // file (an image writer, a PDF or SVG painter); `fill` returns false when it
@@ -117,4 +130,22 @@ void write_file_atomically(const QString& path, const std::function<bool(QIODevi
 // temporary file (readable by the user alone) in the same folder, writes it
 // there and returns false when it failed. The temporary file then replaces
 // `path` as above. Throws AppError with `failed`.
-void write_file_by_name(const QString& path, const std::function<bool(const std::string& temporary)>& fill, const QString& failed);
+void write_file_by_name(
+    const QString& path, const std::function<bool(const std::string& temporary)>& fill, const QString& failed);
+
+// Writes `bytes` to a file made anew at `path`, or, when a file is there, at
+// `path`-2, -3 and so on: no file is ever replaced. Nobody can read the new file
+// at any moment who could not read `like`, the file it copies: it is made with
+// the owner's bits of like's mode alone, then takes like's group where the
+// system lets it (or else loses the group's bits) and like's mode. It is synced,
+// with its folder, before the call returns. Returns the path written. Throws
+// AppError with `failed`, with nothing left behind.
+std::string write_new_file(
+    const std::string& path, std::string_view bytes, const struct stat& like, const QString& failed);
+
+// For a library that reads only by name: `bytes` in a file made anew at `path`,
+// which is to be in a folder of the program's own, readable by the user alone.
+// It is not synced: it serves this process for a moment and need not outlive a
+// crash. Throws AppError with `failed`, with nothing left behind, also when a
+// file is already at `path`.
+void write_scratch_file(const QString& path, std::string_view bytes, const QString& failed);

@@ -1,9 +1,9 @@
 #include "storage/settings.h"
 
 #include "storage/error.h"
+#include "storage/file_io.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,9 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#include <string_view>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ namespace {
     const QString RELATIVE_FILE = u"uchebnaya-sistema/settings.ini"_s;
 
     // Far more than any settings file needs; a bigger one is not a settings file.
-    constexpr qint64 MAX_FILE_SIZE = 1 << 20;
+    constexpr std::size_t MAX_FILE_SIZE = 1 << 20;
 
     QStringList search_files()
     {
@@ -47,70 +46,27 @@ namespace {
             u"Исправьте его или удалите (вместе с ним удаляется учётная запись преподавателя)."_s.arg(path));
     }
 
-    AppError unreadable(const QString& path, int error)
-    {
-        return AppError("cannot read settings file " + path.toStdString() + ": " + std::strerror(error),
-            u"Не удалось прочитать файл настроек %1"_s.arg(path));
-    }
-
     AppError unwritable(const QString& path, const std::string& why)
     {
         return AppError("cannot write settings file " + path.toStdString() + ": " + why,
             u"Не удалось сохранить настройки в файл %1"_s.arg(path));
     }
 
-    class Fd {
-    public:
-        explicit Fd(int fd)
-            : fd_(fd)
-        {
-        }
-        ~Fd()
-        {
-            if (fd_ >= 0)
-                ::close(fd_);
-        }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        int get() const { return fd_; }
-        int release() { return std::exchange(fd_, -1); }
+    const QString READ_FAILED = u"Не удалось прочитать файл настроек %1: %2"_s;
+    const QString WRITE_FAILED = u"Не удалось сохранить настройки в файл %1: %2"_s;
+    const QString TOO_LARGE = u"он больше 1 МБ, это не файл настроек"_s;
+    const QString SCRATCH_WRITE_FAILED = u"Не удалось записать временный файл %1: %2"_s;
+    const QString SCRATCH_READ_FAILED = u"Не удалось прочитать временный файл %1: %2"_s;
 
-    private:
-        int fd_;
-    };
+    std::string_view bytes_of(const QByteArray& bytes)
+    {
+        return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
 
-    // The bytes of the settings file at `path`, nullopt when there is none. Only
-    // a regular file is read (opened without waiting, so a FIFO cannot hold the
-    // window), by the size it has.
+    // The bytes of the settings file at `path`, nullopt when there is none.
     std::optional<QByteArray> read_bytes(const QString& path)
     {
-        Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (fd.get() < 0) {
-            if (errno == ENOENT)
-                return std::nullopt;
-            throw unreadable(path, errno);
-        }
-        struct stat info { };
-        if (::fstat(fd.get(), &info) != 0)
-            throw unreadable(path, errno);
-        if (!S_ISREG(info.st_mode))
-            throw damaged(path, "not a regular file");
-        if (info.st_size > MAX_FILE_SIZE)
-            throw damaged(path, "too big");
-        QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd.get(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw unreadable(path, errno);
-            if (got == 0)
-                break;
-            done += got;
-        }
-        bytes.truncate(done);
-        return bytes;
+        return read_file_if_present(path, MAX_FILE_SIZE, READ_FAILED, TOO_LARGE);
     }
 
     // QSettings keeps every file it has read in a cache for the whole process and
@@ -121,18 +77,15 @@ namespace {
     public:
         explicit Scratch(const QByteArray& bytes)
         {
-            QFile file(path());
-            if (!dir_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-                || !file.flush())
-                throw AppError("cannot write a temporary copy of the settings in " + QDir::tempPath().toStdString(),
+            if (!dir_.isValid())
+                throw AppError("cannot make a temporary folder in " + QDir::tempPath().toStdString(),
                     u"Не удалось записать временный файл в папку %1"_s.arg(QDir::tempPath()));
+            write_scratch_file(path(), bytes_of(bytes), SCRATCH_WRITE_FAILED);
         }
         QString path() const { return dir_.filePath(u"settings.ini"_s); }
-        QByteArray bytes() const
-        {
-            QFile file(path());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }
+        // The text as QSettings left it; a settings text no larger than one the
+        // program reads back.
+        QByteArray bytes() const { return read_file(path(), MAX_FILE_SIZE, SCRATCH_READ_FAILED); }
 
     private:
         QTemporaryDir dir_;
@@ -167,44 +120,8 @@ namespace {
              at = QFileInfo(at).path())
             missing.prepend(at);
         for (const QString& at : missing)
-            if (::mkdir(QFile::encodeName(at).constData(), 0700) != 0 && errno != EEXIST)
+            if (::mkdir(native_path(at).c_str(), 0700) != 0 && errno != EEXIST)
                 throw unwritable(at, std::strerror(errno));
-    }
-
-    void write_all(int fd, const QByteArray& bytes, const QString& path)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw unwritable(path, std::strerror(errno));
-            done += put;
-        }
-    }
-
-    // Replaces `path` by a file holding `bytes` with permissions `mode`: a new file
-    // beside it, written and synced, then renamed over it, so that the old file
-    // stays whole until the new one is complete.
-    void replace_file(const QString& path, const QByteArray& bytes, mode_t mode)
-    {
-        QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-        Fd fd(::mkostemp(temporary.data(), O_CLOEXEC)); // created 0600
-        if (fd.get() < 0)
-            throw unwritable(path, std::strerror(errno));
-        try {
-            write_all(fd.get(), bytes, path);
-            if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0
-                || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-                throw unwritable(path, std::strerror(errno));
-        } catch (...) {
-            ::unlink(temporary.constData());
-            throw;
-        }
-        Fd dir(::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() >= 0)
-            ::fsync(dir.get());
     }
 
 } // namespace
@@ -236,18 +153,8 @@ void update(const std::vector<Change>& changes)
     if (path.isEmpty())
         throw unwritable(shown, "a link to nowhere");
 
-    const std::optional<QByteArray> old = read_bytes(path);
+    const std::optional<QByteArray> old = read_bytes(shown);
     QVariantMap expected = old ? parse(*old, shown) : QVariantMap();
-    mode_t mode = 0600;
-    if (old) {
-        struct stat info { };
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            throw unreadable(shown, errno);
-        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
-            throw unwritable(shown, "read-only");
-        // Narrowed to the owner: earlier versions left the file readable by all.
-        mode = info.st_mode & 0600;
-    }
 
     const Scratch scratch(old.value_or(QByteArray()));
     {
@@ -271,12 +178,13 @@ void update(const std::vector<Change>& changes)
     if (old && fresh == *old)
         return;
 
-    replace_file(path, fresh, mode);
-    if (read_bytes(path) != fresh) {
+    // Narrowed to the owner: earlier versions left the file readable by all.
+    write_file_atomically(path, bytes_of(fresh), WRITE_FAILED, Readers::OwnerOnly);
+    if (read_bytes(shown) != fresh) {
         if (old)
-            replace_file(path, *old, mode);
+            write_file_atomically(path, bytes_of(*old), WRITE_FAILED, Readers::OwnerOnly);
         else
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlink(native_path(path).c_str());
         throw unwritable(shown, "it does not read back as written");
     }
 }

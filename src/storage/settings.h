@@ -17,9 +17,10 @@
 //
 // The user's file holds the teacher's password hash, so the program keeps it
 // readable by its owner only (0600, its folder 0700 when the program creates
-// it). A file that cannot be read as settings (not a regular file, NUL bytes,
-// not UTF-8, a broken line) is reported as damaged, with its path, by every
-// function here: reading it as empty would make an account or a key vanish.
+// it). A file that cannot be read as settings is reported with its path by every
+// function here: as damaged (NUL bytes, not UTF-8, a broken line), or with the
+// reason it cannot be read at all (not a regular file, larger than any settings
+// file, no access). Reading it as empty would make an account or a key vanish.
 namespace settings {
 
 inline constexpr int DEFAULT_DB_KEY = 0x5A;

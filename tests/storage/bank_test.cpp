@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -371,6 +373,25 @@ TEST_F(BankFiles, PicturesAreSharedNotCopied)
 
     const std::shared_ptr<const Bank> updated = bank().update([](Bank& b) { b[0].name = "Изменён"; });
     EXPECT_EQ(bank().snapshot(), updated) << "the file was read again after the update";
+}
+
+// A bank as this program writes it, settings and all, is read straight from
+// the bytes: its pictures stay where they are instead of being copied, which a
+// reading that gave up and fell back on the checking parser would not do.
+TEST(BankText, WrittenBankIsReadStraightFromItsBytes)
+{
+    Bank written = golden_settings_bank();
+    written[0].questions.push_back(Question { "с картинкой", { "а" }, 0, 1, std::string(300'000, 'P') });
+    const std::string text = serialize_bank(written);
+    std::shared_ptr<char[]> bytes(new char[text.size() + JSON_PADDING]());
+    std::memcpy(bytes.get(), text.data(), text.size());
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.get());
+
+    const std::optional<Bank> read = parse_bank_padded(std::move(bytes), text.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, written);
+    const auto picture = reinterpret_cast<std::uintptr_t>(read->at(0).questions.back().image->data());
+    EXPECT_TRUE(picture >= begin && picture < begin + text.size()) << "the picture was copied out of the bytes";
 }
 
 // The bank an update wrote is given again only while nobody wrote the file

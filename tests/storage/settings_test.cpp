@@ -128,4 +128,47 @@ TEST(Settings, OnlyARegularFileIsRead)
     EXPECT_THROW(settings::value(u"teacher/login"_s), AppError);
 }
 
+// A file far larger than any settings file is refused with its path, never
+// read into memory as settings, and left as it is.
+TEST(Settings, OversizedFileIsRefusedAndKept)
+{
+    Sandbox sandbox;
+    QByteArray huge = "[teacher]\nlogin=";
+    huge.append(QByteArray(2 << 20, 'a'));
+    sandbox.write_settings(huge);
+    try {
+        settings::value(u"teacher/login"_s);
+        ADD_FAILURE() << "an oversized file read as a settings file";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().contains(settings::user_file())) << error.user_text().toStdString();
+    }
+    EXPECT_THROW(settings::set_value(u"teacher/login"_s, u"x"_s), AppError);
+    EXPECT_EQ(file_bytes(settings::user_file()), huge);
+}
+
+// A user's settings file that is a link to a file kept elsewhere stays a link:
+// the file it points at is replaced. A link to nowhere is refused, and nothing is
+// made at its end.
+TEST(Settings, LinkedUserFileStaysALink)
+{
+    Sandbox sandbox;
+    QDir().mkpath(QFileInfo(settings::user_file()).path());
+    const QString kept = sandbox.file(u"kept.ini"_s);
+    QFile target(kept);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("[bank]\nkey=9\n");
+    target.close();
+    ASSERT_TRUE(QFile::link(kept, settings::user_file()));
+
+    settings::set_value(u"teacher/login"_s, u"учитель"_s);
+    EXPECT_TRUE(QFileInfo(settings::user_file()).isSymLink());
+    EXPECT_EQ(settings::value(u"teacher/login"_s)->toString(), u"учитель"_s);
+    EXPECT_EQ(settings::db_key(), 9);
+    EXPECT_TRUE(file_bytes(kept).contains("login"));
+
+    QFile::remove(kept);
+    EXPECT_THROW(settings::set_value(u"teacher/login"_s, u"другой"_s), AppError);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
 } // namespace
