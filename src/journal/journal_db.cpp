@@ -234,7 +234,7 @@ JournalDb::JournalDb(const JournalConfig& config)
 {
     name_ = u"journal-%1-%2"_s.arg(++connection_counter).arg(quintptr(QThread::currentThreadId()), 0, 16);
     try {
-        open(config);
+        open_connection(config);
         migrate();
     } catch (...) {
         db_.close();
@@ -251,7 +251,7 @@ JournalDb::~JournalDb()
     QSqlDatabase::removeDatabase(name_);
 }
 
-void JournalDb::open(const JournalConfig& config)
+void JournalDb::open_connection(const JournalConfig& config)
 {
     sqlite_ = config.driver == JournalConfig::Driver::Sqlite;
     db_ = QSqlDatabase::addDatabase(sqlite_ ? u"QSQLITE"_s : u"QPSQL"_s, name_);

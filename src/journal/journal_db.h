@@ -99,7 +99,7 @@ public:
     const QString& connection_name() const { return name_; }
 
 private:
-    void open(const JournalConfig& config);
+    void open_connection(const JournalConfig& config);
     void migrate();
     bool insert(const Attempt& attempt);
     // Runs `work` in one write transaction and commits it; when `work` throws,
