@@ -1,12 +1,12 @@
 #include "journal/export.h"
 
+#include "journal/cell_text.h"
 #include "storage/error.h"
 
 #include <QFile>
 
 #include <xlsxwriter.h>
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -14,11 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString local_time(const QDateTime& time) { return time.toLocalTime().toString(u"dd.MM.yyyy HH:mm:ss"_s); }
-
 QString duration_seconds(const Attempt& attempt) { return QString::number(attempt.duration_ms() / 1000); }
-
-QString completed_text(const Attempt& attempt) { return attempt.completed ? u"завершён"_s : u"прерван"_s; }
 
 const QStringList ATTEMPT_HEADINGS = {
     u"Дата и время"_s,
@@ -59,25 +55,12 @@ QByteArray csv_document(const QList<QStringList>& rows)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QString decimal_comma(double value, int decimals)
-{
-    // to_chars with a precision rounds the exact binary value, ties to even,
-    // whatever the locale.
-    char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc())
-        return QString::number(value);
-    QString text = QString::fromLatin1(buffer, end - buffer);
-    text.replace(u'.', u',');
-    return text;
-}
-
 QByteArray attempts_csv(const std::vector<Attempt>& attempts)
 {
     QList<QStringList> rows { ATTEMPT_HEADINGS };
     for (const Attempt& a : attempts)
         rows << QStringList {
-            local_time(a.finished),
+            finished_time_text(a),
             a.pupil,
             a.class_name,
             a.test,
@@ -97,12 +80,12 @@ QByteArray attempts_csv(const std::vector<Attempt>& attempts)
 namespace {
 
 // libxlsxwriter takes UTF-8 texts of at most 32 767 characters.
-QByteArray cell_text(const QString& text) { return text.left(32767).toUtf8(); }
+QByteArray xlsx_text(const QString& text) { return text.left(32767).toUtf8(); }
 
 class Sheet {
 public:
     Sheet(lxw_workbook* book, const QString& name, lxw_format* heading)
-        : sheet_(workbook_add_worksheet(book, cell_text(name).constData()))
+        : sheet_(workbook_add_worksheet(book, xlsx_text(name).constData()))
         , heading_(heading)
     {
     }
@@ -116,7 +99,7 @@ public:
 
     void text(lxw_row_t row, int col, const QString& value, lxw_format* format = nullptr)
     {
-        check(worksheet_write_string(sheet_, row, lxw_col_t(col), cell_text(value).constData(), format));
+        check(worksheet_write_string(sheet_, row, lxw_col_t(col), xlsx_text(value).constData(), format));
     }
 
     void number(lxw_row_t row, int col, double value, lxw_format* format = nullptr)
@@ -211,11 +194,6 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
     answers.headings({ u"Номер попытки"_s, u"Ученик"_s, u"Тест"_s, u"№ по порядку"_s, u"№ в тесте"_s, u"Вопрос"_s,
         u"Выбран"_s, u"Верный"_s, u"Верно"_s, u"Баллы"_s, u"Получено"_s });
     answers.widths({ 38, 28, 28, 8, 8, 50, 30, 30, 8, 8, 10 });
-    const auto option_text = [](const AttemptAnswer& answer, std::int64_t index) {
-        if (index >= 0 && index < answer.options.size())
-            return QString::number(index + 1) + u". "_s + answer.options[qsizetype(index)];
-        return index == -1 ? u"нет ответа"_s : QString::number(index + 1);
-    };
     row = 1;
     for (const Attempt& a : attempts)
         for (std::size_t i = 0; i < a.answers.size(); ++i) {
@@ -226,8 +204,8 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
             answers.number(row, 3, double(i + 1));
             answers.number(row, 4, double(answer.test_position + 1));
             answers.text(row, 5, answer.question);
-            answers.text(row, 6, option_text(answer, answer.chosen));
-            answers.text(row, 7, option_text(answer, answer.correct));
+            answers.text(row, 6, numbered_option_text(answer, answer.chosen));
+            answers.text(row, 7, numbered_option_text(answer, answer.correct));
             answers.text(row, 8, answer.right() ? u"да"_s : u"нет"_s);
             answers.number(row, 9, double(answer.points));
             answers.number(row, 10, double(answer.earned));
@@ -245,10 +223,7 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
         items.number(row, 2, item.share_right * 100, one_decimal);
         if (item.discrimination)
             items.number(row, 3, *item.discrimination, two_decimals);
-        QStringList wrong;
-        for (const OptionCount& option : item.wrong_options)
-            wrong << u"%1 — %2"_s.arg(option.option).arg(option.times);
-        items.text(row, 4, wrong.join(u"; "_s));
+        items.text(row, 4, wrong_options_line(item));
         items.number(row, 5, item.unanswered_wrong);
         items.text(row, 6, item_flags(item).join(u"; "_s));
         ++row;

@@ -21,10 +21,6 @@ QString csv_field(const QString& text);
 // The whole CSV file of `rows`, each a list of fields.
 QByteArray csv_document(const QList<QStringList>& rows);
 
-// A number with `decimals` digits after a decimal comma, rounded to the
-// nearest from its exact value with ties to even, as the result box rounds.
-QString decimal_comma(double value, int decimals);
-
 // The attempts as a CSV file: a heading row, then one row per attempt.
 QByteArray attempts_csv(const std::vector<Attempt>& attempts);
 

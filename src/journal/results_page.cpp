@@ -1,5 +1,6 @@
 #include "journal/results_page.h"
 
+#include "journal/cell_text.h"
 #include "journal/export.h"
 #include "journal/item_analysis.h"
 #include "journal/journal_settings.h"
@@ -58,16 +59,6 @@ QLabel* make_label(QWidget* parent, const QString& name)
     return label;
 }
 
-// An option of a question as the pupil saw it, or why there is none.
-QString option_text(const AttemptAnswer& answer, std::int64_t index)
-{
-    if (index < 0)
-        return u"не выбран"_s;
-    if (index >= answer.options.size())
-        return u"(нет варианта № %1)"_s.arg(index + 1);
-    return answer.options.at(static_cast<qsizetype>(index));
-}
-
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headings)
 {
     auto* table = new QTableWidget(parent);
@@ -90,16 +81,6 @@ QTableWidgetItem* cell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setToolTip(text);
     return item;
-}
-
-QString wrong_options_text(const ItemStats& item)
-{
-    QStringList parts;
-    for (const OptionCount& option : item.wrong_options)
-        parts << u"«%1» — %2"_s.arg(option.option).arg(option.times);
-    if (item.unanswered_wrong > 0)
-        parts << u"без ответа — %1"_s.arg(item.unanswered_wrong);
-    return parts.join(u'\n');
 }
 
 // A file chosen for export ends in .xlsx or .csv; anything else becomes an XLSX book.
@@ -452,7 +433,7 @@ void ResultsPage::show_attempt(const Attempt& attempt)
     attempt_heading->setText(u"<b>%1</b>, %2 — «%3»<br>%4, %5; баллы %6, доля %7, оценка %8; %9"_s.arg(
         attempt.pupil.toHtmlEscaped(), attempt.class_name.toHtmlEscaped(), attempt.test.toHtmlEscaped(),
         finished_text(attempt), duration_text(attempt.duration_ms()), points_cell(attempt), share_cell(attempt),
-        attempt.grade ? QString::number(*attempt.grade) : u"—"_s, attempt.completed ? u"завершена"_s : u"прервана"_s));
+        grade_cell(attempt), result_cell(attempt)));
     answers_table->setRowCount(static_cast<int>(attempt.answers.size()));
     int row = 0;
     for (const AttemptAnswer& answer : attempt.answers) {
@@ -490,8 +471,8 @@ void ResultsPage::show_analysis()
     for (const ItemStats& item : items) {
         analysis_table->setItem(row, 0, cell(item.question));
         analysis_table->setItem(row, 1, cell(QString::number(item.asked)));
-        analysis_table->setItem(row, 2, cell(decimal_comma(item.share_right * 100, 1) + u" %"_s));
-        analysis_table->setItem(row, 3, cell(item.discrimination ? decimal_comma(*item.discrimination, 2) : u"—"_s));
+        analysis_table->setItem(row, 2, cell(right_share_cell(item)));
+        analysis_table->setItem(row, 3, cell(discrimination_cell(item)));
         analysis_table->setItem(row, 4, cell(wrong_options_text(item)));
         analysis_table->setItem(row, 5, cell(item_flags(item).join(u'\n')));
         for (int column = 1; column <= 3; ++column)

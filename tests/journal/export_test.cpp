@@ -78,21 +78,6 @@ TEST(JournalExport, QuotesCsvFieldsOnlyWhenTheyNeedIt)
         EXPECT_EQ(csv_field(text), field) << text.toStdString();
 }
 
-TEST(JournalExport, WritesDecimalCommasRoundedAsTheResultBoxRounds)
-{
-    const std::tuple<double, int, QString> cases[] = {
-        { 84.95575221238938, 1, u"85,0"_s },
-        { 28.749999999999996, 1, u"28,7"_s },
-        { 61.25000000000001, 1, u"61,3"_s },
-        { 6.25, 1, u"6,2"_s },
-        { 18.75, 1, u"18,8"_s },
-        { -66.66666666666667, 1, u"-66,7"_s },
-        { 0.952579, 2, u"0,95"_s },
-    };
-    for (const auto& [value, decimals, text] : cases)
-        EXPECT_EQ(decimal_comma(value, decimals), text) << value;
-}
-
 TEST(JournalExport, CsvOfAttemptsOpensInARussianSpreadsheet)
 {
     Attempt abandoned = make_attempt(u"Сидоров"_s, u"7Б"_s, u"Пустой"_s, {}, 5);
