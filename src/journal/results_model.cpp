@@ -3,6 +3,8 @@
 #include "journal/cell_text.h"
 #include "storage/error.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,9 +71,15 @@ void ResultsModel::read(int limit)
     } catch (...) {
         rows_.clear();
         total_ = 0;
-        endResetModel();
+        end_reset();
         throw;
     }
+    end_reset();
+}
+
+void ResultsModel::end_reset()
+{
+    const QScopedValueRollback changing(changing_, true);
     endResetModel();
 }
 
@@ -141,7 +149,10 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool ResultsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
+    // A slot told of a change may ask for more rows at once (Qt's model tester
+    // does): read then, they would be read twice, or told to the slots after
+    // it before the change itself. They come when asked for afterwards.
+    return !parent.isValid() && !changing_ && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
 }
 
 void ResultsModel::fetchMore(const QModelIndex& parent)
@@ -163,6 +174,7 @@ void ResultsModel::fetchMore(const QModelIndex& parent)
         total_ = offset;
         return;
     }
+    const QScopedValueRollback changing(changing_, true);
     beginInsertRows({}, offset, offset + static_cast<int>(more.size()) - 1);
     std::ranges::move(more, std::back_inserter(rows_));
     endInsertRows();

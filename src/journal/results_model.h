@@ -62,10 +62,12 @@ public:
 
 private:
     void read(int limit);
+    void end_reset();
 
     JournalDb* db_ = nullptr;
     AttemptFilter filter_;
     AttemptOrder order_;
     std::vector<Attempt> rows_;
     qint64 total_ = 0;
+    bool changing_ = false; // while views are told of new rows
 };
