@@ -1,13 +1,15 @@
 #include "journal/export.h"
 
 #include "journal/cell_text.h"
+#include "journal/zip_check.h"
 #include "storage/error.h"
-
-#include <QFile>
+#include "storage/file_io.h"
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,6 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QString duration_seconds(const Attempt& attempt) { return QString::number(attempt.duration_ms() / 1000); }
+
+const QString FILE_FAILED = u"Не удалось сохранить файл «%1»: %2."_s;
 
 const QStringList ATTEMPT_HEADINGS = {
     u"Дата и время"_s,
@@ -145,19 +149,24 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-} // namespace
-
-void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+// The book just written at `file`, or nothing when it cannot be read.
+QByteArray book_bytes(const std::string& file)
 {
-    const QString part = path + u".part"_s;
-    const auto failed = [&](const QString& reason) {
-        QFile::remove(part);
-        return AppError((u"cannot write "_s + path + u": "_s + reason).toStdString(),
-            u"Не удалось сохранить файл %1: %2"_s.arg(path, reason));
-    };
-    lxw_workbook* book = workbook_new(QFile::encodeName(part).constData());
+    RegularFile book(file);
+    if (book.error() != 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(book.info().st_size), Qt::Uninitialized);
+    bytes.truncate(static_cast<qsizetype>(book.read(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+    return book.error() == 0 ? bytes : QByteArray();
+}
+
+// Writes the book to `file`; returns the first error of the library.
+lxw_error write_book(
+    const std::string& file, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+{
+    lxw_workbook* book = workbook_new(file.c_str());
     if (book == nullptr)
-        throw failed(u"не удалось создать книгу"_s);
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
     lxw_format* when = workbook_add_format(book);
@@ -233,12 +242,40 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
         : answers.error() != LXW_NO_ERROR           ? answers.error()
                                                     : items.error();
     const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR)
-        throw failed(QString::fromUtf8(lxw_strerror(error)));
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw failed(u"старый файл не удаётся заменить"_s);
-    if (!QFile::rename(part, path))
-        throw failed(u"не удалось переименовать временный файл"_s);
+    return error != LXW_NO_ERROR ? error : closed;
+}
+
+} // namespace
+
+void write_csv(const QString& path, const std::vector<Attempt>& attempts)
+{
+    write_file_atomically(path, attempts_csv(attempts).toStdString(), FILE_FAILED);
+}
+
+void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+{
+    // The library writes the book by name: into a temporary file that then
+    // takes the place of the old one whole.
+    write_file_by_name(
+        path,
+        [&](const std::string& temporary) {
+            errno = 0;
+            const lxw_error error = write_book(temporary, attempts, analysis);
+            if (error != LXW_NO_ERROR) {
+                const int cause = errno;
+                throw AppError("cannot write " + native_path(path) + ": " + lxw_strerror(error)
+                        + (cause != 0 ? std::string(" (") + std::strerror(cause) + ")" : std::string()),
+                    FILE_FAILED.arg(path,
+                        cause != 0
+                            ? file_error_text(cause)
+                            : u"ошибка при составлении книги (%1)"_s.arg(QString::fromUtf8(lxw_strerror(error)))));
+            }
+            // The library reports success for a book whose sheets a full disk
+            // cut short (see zip_check.h): it is read back before it counts.
+            if (!xml_parts_whole(book_bytes(temporary)))
+                throw AppError("cannot write " + native_path(path) + ": the book came out cut short",
+                    FILE_FAILED.arg(path, u"книга записалась не целиком: на диске или во временной папке нет места"_s));
+            return true;
+        },
+        FILE_FAILED);
 }

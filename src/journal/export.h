@@ -24,7 +24,8 @@ QByteArray csv_document(const QList<QStringList>& rows);
 // The attempts as a CSV file: a heading row, then one row per attempt.
 QByteArray attempts_csv(const std::vector<Attempt>& attempts);
 
-// Writes the XLSX file at `path` (through a temporary file beside it, so an
-// old file stays whole on failure). `attempts` carry their answers. Throws
-// AppError with a Russian text when the file cannot be written.
+// Replace the file at `path` whole, or leave the old one as it was: write_csv
+// with attempts_csv, write_xlsx with a book whose `attempts` carry their
+// answers. Throw AppError with a Russian text when the file cannot be written.
+void write_csv(const QString& path, const std::vector<Attempt>& attempts);
 void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis);
