@@ -8,7 +8,7 @@
 #include "journal/spool.h"
 #include "storage/bank.h"
 #include "storage/error.h"
-#include "storage/file_io.h"
+#include "storage/file_kind.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -83,12 +83,10 @@ QTableWidgetItem* cell(const QString& text)
     return item;
 }
 
-// A file chosen for export ends in .xlsx or .csv; anything else becomes an XLSX book.
-QString export_path(const QString& chosen)
-{
-    const QString suffix = QFileInfo(chosen).suffix().toLower();
-    return suffix == u"xlsx"_s || suffix == u"csv"_s ? chosen : chosen + u".xlsx"_s;
-}
+// The kinds an export offers, in the order of their filters: a name without
+// either ending becomes a book.
+const QString EXPORT_FILTER = u"Книга Excel (*.xlsx);;Текст CSV для таблиц (*.csv)"_s;
+enum ExportKind { XLSX, CSV };
 
 } // namespace
 
@@ -491,17 +489,16 @@ void ResultsPage::show_analysis()
 
 void ResultsPage::export_rows()
 {
-    const auto chosen
-        = dialogs().save_file(this, u"Экспорт результатов"_s, u"Книга Excel (*.xlsx);;Текст CSV для таблиц (*.csv)"_s);
+    const auto chosen = dialogs().save_file(this, u"Экспорт результатов"_s, EXPORT_FILTER);
     if (!chosen || chosen->isEmpty())
         return;
-    const QString path = export_path(*chosen);
+    const ChosenFile file = chosen_file(*chosen, EXPORT_FILTER);
     const std::vector<Attempt> attempts = journal().attempts_with_answers(filter());
-    if (QFileInfo(path).suffix().toLower() == u"csv"_s)
-        write_file_atomically(path, attempts_csv(attempts).toStdString(), u"Не удалось сохранить файл «%1»: %2"_s);
+    if (file.kind == CSV)
+        write_csv(file.path, attempts);
     else
-        write_xlsx(path, attempts, analyse_items(attempts));
-    notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(path).fileName()).arg(attempts.size()));
+        write_xlsx(file.path, attempts, analyse_items(attempts));
+    notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(file.path).fileName()).arg(attempts.size()));
 }
 
 void ResultsPage::delete_selected()
