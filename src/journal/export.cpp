@@ -1,24 +1,24 @@
 #include "journal/export.h"
 
+#include "journal/cell_text.h"
+#include "journal/zip_check.h"
 #include "storage/error.h"
-
-#include <QFile>
+#include "storage/file_io.h"
 
 #include <xlsxwriter.h>
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString local_time(const QDateTime& time) { return time.toLocalTime().toString(u"dd.MM.yyyy HH:mm:ss"_s); }
-
 QString duration_seconds(const Attempt& attempt) { return QString::number(attempt.duration_ms() / 1000); }
 
-QString completed_text(const Attempt& attempt) { return attempt.completed ? u"завершён"_s : u"прерван"_s; }
+const QString FILE_FAILED = u"Не удалось сохранить файл «%1»: %2."_s;
 
 const QStringList ATTEMPT_HEADINGS = {
     u"Дата и время"_s,
@@ -59,25 +59,12 @@ QByteArray csv_document(const QList<QStringList>& rows)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QString decimal_comma(double value, int decimals)
-{
-    // to_chars with a precision rounds the exact binary value, ties to even,
-    // whatever the locale.
-    char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc())
-        return QString::number(value);
-    QString text = QString::fromLatin1(buffer, end - buffer);
-    text.replace(u'.', u',');
-    return text;
-}
-
 QByteArray attempts_csv(const std::vector<Attempt>& attempts)
 {
     QList<QStringList> rows { ATTEMPT_HEADINGS };
     for (const Attempt& a : attempts)
         rows << QStringList {
-            local_time(a.finished),
+            finished_time_text(a),
             a.pupil,
             a.class_name,
             a.test,
@@ -97,12 +84,12 @@ QByteArray attempts_csv(const std::vector<Attempt>& attempts)
 namespace {
 
 // libxlsxwriter takes UTF-8 texts of at most 32 767 characters.
-QByteArray cell_text(const QString& text) { return text.left(32767).toUtf8(); }
+QByteArray xlsx_text(const QString& text) { return text.left(32767).toUtf8(); }
 
 class Sheet {
 public:
     Sheet(lxw_workbook* book, const QString& name, lxw_format* heading)
-        : sheet_(workbook_add_worksheet(book, cell_text(name).constData()))
+        : sheet_(workbook_add_worksheet(book, xlsx_text(name).constData()))
         , heading_(heading)
     {
     }
@@ -116,7 +103,7 @@ public:
 
     void text(lxw_row_t row, int col, const QString& value, lxw_format* format = nullptr)
     {
-        check(worksheet_write_string(sheet_, row, lxw_col_t(col), cell_text(value).constData(), format));
+        check(worksheet_write_string(sheet_, row, lxw_col_t(col), xlsx_text(value).constData(), format));
     }
 
     void number(lxw_row_t row, int col, double value, lxw_format* format = nullptr)
@@ -162,19 +149,24 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-} // namespace
-
-void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+// The book just written at `file`, or nothing when it cannot be read.
+QByteArray book_bytes(const std::string& file)
 {
-    const QString part = path + u".part"_s;
-    const auto failed = [&](const QString& reason) {
-        QFile::remove(part);
-        return AppError((u"cannot write "_s + path + u": "_s + reason).toStdString(),
-            u"Не удалось сохранить файл %1: %2"_s.arg(path, reason));
-    };
-    lxw_workbook* book = workbook_new(QFile::encodeName(part).constData());
+    RegularFile book(file);
+    if (book.error() != 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(book.info().st_size), Qt::Uninitialized);
+    bytes.truncate(static_cast<qsizetype>(book.read(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+    return book.error() == 0 ? bytes : QByteArray();
+}
+
+// Writes the book to `file`; returns the first error of the library.
+lxw_error write_book(
+    const std::string& file, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+{
+    lxw_workbook* book = workbook_new(file.c_str());
     if (book == nullptr)
-        throw failed(u"не удалось создать книгу"_s);
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
     lxw_format* when = workbook_add_format(book);
@@ -211,11 +203,6 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
     answers.headings({ u"Номер попытки"_s, u"Ученик"_s, u"Тест"_s, u"№ по порядку"_s, u"№ в тесте"_s, u"Вопрос"_s,
         u"Выбран"_s, u"Верный"_s, u"Верно"_s, u"Баллы"_s, u"Получено"_s });
     answers.widths({ 38, 28, 28, 8, 8, 50, 30, 30, 8, 8, 10 });
-    const auto option_text = [](const AttemptAnswer& answer, std::int64_t index) {
-        if (index >= 0 && index < answer.options.size())
-            return QString::number(index + 1) + u". "_s + answer.options[qsizetype(index)];
-        return index == -1 ? u"нет ответа"_s : QString::number(index + 1);
-    };
     row = 1;
     for (const Attempt& a : attempts)
         for (std::size_t i = 0; i < a.answers.size(); ++i) {
@@ -226,8 +213,8 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
             answers.number(row, 3, double(i + 1));
             answers.number(row, 4, double(answer.test_position + 1));
             answers.text(row, 5, answer.question);
-            answers.text(row, 6, option_text(answer, answer.chosen));
-            answers.text(row, 7, option_text(answer, answer.correct));
+            answers.text(row, 6, numbered_option_text(answer, answer.chosen));
+            answers.text(row, 7, numbered_option_text(answer, answer.correct));
             answers.text(row, 8, answer.right() ? u"да"_s : u"нет"_s);
             answers.number(row, 9, double(answer.points));
             answers.number(row, 10, double(answer.earned));
@@ -245,10 +232,7 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
         items.number(row, 2, item.share_right * 100, one_decimal);
         if (item.discrimination)
             items.number(row, 3, *item.discrimination, two_decimals);
-        QStringList wrong;
-        for (const OptionCount& option : item.wrong_options)
-            wrong << u"%1 — %2"_s.arg(option.option).arg(option.times);
-        items.text(row, 4, wrong.join(u"; "_s));
+        items.text(row, 4, wrong_options_line(item));
         items.number(row, 5, item.unanswered_wrong);
         items.text(row, 6, item_flags(item).join(u"; "_s));
         ++row;
@@ -258,12 +242,40 @@ void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const
         : answers.error() != LXW_NO_ERROR           ? answers.error()
                                                     : items.error();
     const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR)
-        throw failed(QString::fromUtf8(lxw_strerror(error)));
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw failed(u"старый файл не удаётся заменить"_s);
-    if (!QFile::rename(part, path))
-        throw failed(u"не удалось переименовать временный файл"_s);
+    return error != LXW_NO_ERROR ? error : closed;
+}
+
+} // namespace
+
+void write_csv(const QString& path, const std::vector<Attempt>& attempts)
+{
+    write_file_atomically(path, attempts_csv(attempts).toStdString(), FILE_FAILED);
+}
+
+void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis)
+{
+    // The library writes the book by name: into a temporary file that then
+    // takes the place of the old one whole.
+    write_file_by_name(
+        path,
+        [&](const std::string& temporary) {
+            errno = 0;
+            const lxw_error error = write_book(temporary, attempts, analysis);
+            if (error != LXW_NO_ERROR) {
+                const int cause = errno;
+                throw AppError("cannot write " + native_path(path) + ": " + lxw_strerror(error)
+                        + (cause != 0 ? std::string(" (") + std::strerror(cause) + ")" : std::string()),
+                    FILE_FAILED.arg(path,
+                        cause != 0
+                            ? file_error_text(cause)
+                            : u"ошибка при составлении книги (%1)"_s.arg(QString::fromUtf8(lxw_strerror(error)))));
+            }
+            // The library reports success for a book whose sheets a full disk
+            // cut short (see zip_check.h): it is read back before it counts.
+            if (!xml_parts_whole(book_bytes(temporary)))
+                throw AppError("cannot write " + native_path(path) + ": the book came out cut short",
+                    FILE_FAILED.arg(path, u"книга записалась не целиком: на диске или во временной папке нет места"_s));
+            return true;
+        },
+        FILE_FAILED);
 }

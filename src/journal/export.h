@@ -21,14 +21,11 @@ QString csv_field(const QString& text);
 // The whole CSV file of `rows`, each a list of fields.
 QByteArray csv_document(const QList<QStringList>& rows);
 
-// A number with `decimals` digits after a decimal comma, rounded to the
-// nearest from its exact value with ties to even, as the result box rounds.
-QString decimal_comma(double value, int decimals);
-
 // The attempts as a CSV file: a heading row, then one row per attempt.
 QByteArray attempts_csv(const std::vector<Attempt>& attempts);
 
-// Writes the XLSX file at `path` (through a temporary file beside it, so an
-// old file stays whole on failure). `attempts` carry their answers. Throws
-// AppError with a Russian text when the file cannot be written.
+// Replace the file at `path` whole, or leave the old one as it was: write_csv
+// with attempts_csv, write_xlsx with a book whose `attempts` carry their
+// answers. Throw AppError with a Russian text when the file cannot be written.
+void write_csv(const QString& path, const std::vector<Attempt>& attempts);
 void write_xlsx(const QString& path, const std::vector<Attempt>& attempts, const std::vector<ItemStats>& analysis);

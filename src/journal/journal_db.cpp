@@ -234,7 +234,7 @@ JournalDb::JournalDb(const JournalConfig& config)
 {
     name_ = u"journal-%1-%2"_s.arg(++connection_counter).arg(quintptr(QThread::currentThreadId()), 0, 16);
     try {
-        open(config);
+        open_connection(config);
         migrate();
     } catch (...) {
         db_.close();
@@ -251,7 +251,7 @@ JournalDb::~JournalDb()
     QSqlDatabase::removeDatabase(name_);
 }
 
-void JournalDb::open(const JournalConfig& config)
+void JournalDb::open_connection(const JournalConfig& config)
 {
     sqlite_ = config.driver == JournalConfig::Driver::Sqlite;
     db_ = QSqlDatabase::addDatabase(sqlite_ ? u"QSQLITE"_s : u"QPSQL"_s, name_);
@@ -314,8 +314,7 @@ void JournalDb::migrate()
     if (version == JOURNAL_SCHEMA_VERSION)
         return;
     // Look again inside the transaction: another computer may have just done it.
-    begin_write();
-    try {
+    transaction([&] {
         version = schema_version();
         if (version > JOURNAL_SCHEMA_VERSION)
             throw too_new(version);
@@ -324,14 +323,10 @@ void JournalDb::migrate()
                 run_schema(db_, statement);
         run(db_, u"DELETE FROM schema_version"_s, {}, WRITE_FAILED);
         run(db_, u"INSERT INTO schema_version (version) VALUES (?)"_s, { JOURNAL_SCHEMA_VERSION }, WRITE_FAILED);
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    });
 }
 
-void JournalDb::begin_write()
+void JournalDb::transaction(const std::function<void()>& work)
 {
     if (sqlite_) {
         // IMMEDIATE takes the write lock at once (waiting for it), so two
@@ -342,15 +337,15 @@ void JournalDb::begin_write()
     } else if (!db_.transaction()) {
         fail(u"cannot begin a transaction"_s, db_.lastError(), WRITE_FAILED);
     }
+    try {
+        work();
+        if (!db_.commit())
+            fail(u"cannot commit"_s, db_.lastError(), WRITE_FAILED);
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
 }
-
-void JournalDb::commit()
-{
-    if (!db_.commit())
-        fail(u"cannot commit"_s, db_.lastError(), WRITE_FAILED);
-}
-
-void JournalDb::rollback() noexcept { db_.rollback(); }
 
 bool JournalDb::insert(const Attempt& attempt)
 {
@@ -407,17 +402,12 @@ bool JournalDb::write(const Attempt& attempt) { return write_all(std::span(&atte
 
 int JournalDb::write_all(std::span<const Attempt> attempts)
 {
-    begin_write();
-    try {
-        int stored = 0;
+    int stored = 0;
+    transaction([&] {
         for (const Attempt& attempt : attempts)
             stored += insert(attempt) ? 1 : 0;
-        commit();
-        return stored;
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    });
+    return stored;
 }
 
 std::vector<Attempt> JournalDb::attempts(const AttemptFilter& filter, AttemptOrder order, int limit, int offset)
@@ -541,21 +531,16 @@ std::vector<ItemStats> JournalDb::item_analysis(const AttemptFilter& filter)
 
 int JournalDb::remove(const QStringList& ids)
 {
-    begin_write();
-    try {
-        int removed = 0;
+    int removed = 0;
+    transaction([&] {
         for (const QString& id : ids) {
             // Answers go with their attempt (ON DELETE CASCADE; SQLite has foreign keys on).
             QSqlQuery query
                 = run(db_, u"DELETE FROM attempts WHERE id = ?"_s, { id }, u"Не удалось удалить попытки из журнала"_s);
             removed += query.numRowsAffected();
         }
-        commit();
-        return removed;
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    });
+    return removed;
 }
 
 namespace {

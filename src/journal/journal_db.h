@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -98,12 +99,13 @@ public:
     const QString& connection_name() const { return name_; }
 
 private:
-    void open(const JournalConfig& config);
+    void open_connection(const JournalConfig& config);
     void migrate();
     bool insert(const Attempt& attempt);
-    void begin_write();
-    void commit();
-    void rollback() noexcept;
+    // Runs `work` in one write transaction and commits it; when `work` throws,
+    // nothing of it stays and the exception goes on. Throws AppError when the
+    // transaction cannot begin or commit (nothing is then written).
+    void transaction(const std::function<void()>& work);
 
     QString name_;
     QSqlDatabase db_;

@@ -1,7 +1,9 @@
 #include "journal/results_model.h"
 
-#include "journal/export.h"
+#include "journal/cell_text.h"
 #include "storage/error.h"
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -34,28 +36,6 @@ AttemptColumn column_order(int column)
 }
 
 } // namespace
-
-QString finished_text(const Attempt& attempt) { return attempt.finished.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s); }
-
-QString points_cell(const Attempt& attempt)
-{
-    return points_text(attempt.score) + u" / "_s + points_text(attempt.max_score);
-}
-
-QString share_cell(const Attempt& attempt)
-{
-    return attempt.share ? decimal_comma(*attempt.share, 1) + u" %"_s : u"—"_s;
-}
-
-QString duration_text(qint64 msecs)
-{
-    const qint64 seconds = std::max<qint64>(0, msecs) / 1000;
-    if (seconds < 60)
-        return u"%1 с"_s.arg(seconds);
-    if (seconds < 3600)
-        return u"%1 мин %2 с"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
-    return u"%1 ч %2 мин"_s.arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar(u'0'));
-}
 
 ResultsModel::ResultsModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -91,9 +71,15 @@ void ResultsModel::read(int limit)
     } catch (...) {
         rows_.clear();
         total_ = 0;
-        endResetModel();
+        end_reset();
         throw;
     }
+    end_reset();
+}
+
+void ResultsModel::end_reset()
+{
+    const QScopedValueRollback changing(changing_, true);
     endResetModel();
 }
 
@@ -142,11 +128,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case Share:
         return share_cell(row);
     case Grade:
-        return row.grade ? QString::number(*row.grade) : u"—"_s;
+        return grade_cell(row);
     case Duration:
         return duration_text(row.duration_ms());
     case Result:
-        return row.completed ? u"завершена"_s : u"прервана"_s;
+        return result_cell(row);
     default:
         return {};
     }
@@ -163,7 +149,10 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool ResultsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
+    // A slot told of a change may ask for more rows at once (Qt's model tester
+    // does): read then, they would be read twice, or told to the slots after
+    // it before the change itself. They come when asked for afterwards.
+    return !parent.isValid() && !changing_ && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
 }
 
 void ResultsModel::fetchMore(const QModelIndex& parent)
@@ -185,6 +174,7 @@ void ResultsModel::fetchMore(const QModelIndex& parent)
         total_ = offset;
         return;
     }
+    const QScopedValueRollback changing(changing_, true);
     beginInsertRows({}, offset, offset + static_cast<int>(more.size()) - 1);
     std::ranges::move(more, std::back_inserter(rows_));
     endInsertRows();

@@ -62,16 +62,12 @@ public:
 
 private:
     void read(int limit);
+    void end_reset();
 
     JournalDb* db_ = nullptr;
     AttemptFilter filter_;
     AttemptOrder order_;
     std::vector<Attempt> rows_;
     qint64 total_ = 0;
+    bool changing_ = false; // while views are told of new rows
 };
-
-// The texts of the results table, shared with the attempt view.
-QString finished_text(const Attempt& attempt); // local time, "17.12.2026 09:15"
-QString points_cell(const Attempt& attempt); // "7 / 10"
-QString share_cell(const Attempt& attempt); // "70,0 %", or "—" without points
-QString duration_text(qint64 msecs); // "2 мин 05 с"

@@ -1,5 +1,6 @@
 #include "journal/results_page.h"
 
+#include "journal/cell_text.h"
 #include "journal/export.h"
 #include "journal/item_analysis.h"
 #include "journal/journal_settings.h"
@@ -7,7 +8,7 @@
 #include "journal/spool.h"
 #include "storage/bank.h"
 #include "storage/error.h"
-#include "storage/file_io.h"
+#include "storage/file_kind.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -58,16 +59,6 @@ QLabel* make_label(QWidget* parent, const QString& name)
     return label;
 }
 
-// An option of a question as the pupil saw it, or why there is none.
-QString option_text(const AttemptAnswer& answer, std::int64_t index)
-{
-    if (index < 0)
-        return u"не выбран"_s;
-    if (index >= answer.options.size())
-        return u"(нет варианта № %1)"_s.arg(index + 1);
-    return answer.options.at(static_cast<qsizetype>(index));
-}
-
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headings)
 {
     auto* table = new QTableWidget(parent);
@@ -92,22 +83,10 @@ QTableWidgetItem* cell(const QString& text)
     return item;
 }
 
-QString wrong_options_text(const ItemStats& item)
-{
-    QStringList parts;
-    for (const OptionCount& option : item.wrong_options)
-        parts << u"«%1» — %2"_s.arg(option.option).arg(option.times);
-    if (item.unanswered_wrong > 0)
-        parts << u"без ответа — %1"_s.arg(item.unanswered_wrong);
-    return parts.join(u'\n');
-}
-
-// A file chosen for export ends in .xlsx or .csv; anything else becomes an XLSX book.
-QString export_path(const QString& chosen)
-{
-    const QString suffix = QFileInfo(chosen).suffix().toLower();
-    return suffix == u"xlsx"_s || suffix == u"csv"_s ? chosen : chosen + u".xlsx"_s;
-}
+// The kinds an export offers, in the order of their filters: a name without
+// either ending becomes a book.
+const QString EXPORT_FILTER = u"Книга Excel (*.xlsx);;Текст CSV для таблиц (*.csv)"_s;
+enum ExportKind { XLSX, CSV };
 
 } // namespace
 
@@ -452,7 +431,7 @@ void ResultsPage::show_attempt(const Attempt& attempt)
     attempt_heading->setText(u"<b>%1</b>, %2 — «%3»<br>%4, %5; баллы %6, доля %7, оценка %8; %9"_s.arg(
         attempt.pupil.toHtmlEscaped(), attempt.class_name.toHtmlEscaped(), attempt.test.toHtmlEscaped(),
         finished_text(attempt), duration_text(attempt.duration_ms()), points_cell(attempt), share_cell(attempt),
-        attempt.grade ? QString::number(*attempt.grade) : u"—"_s, attempt.completed ? u"завершена"_s : u"прервана"_s));
+        grade_cell(attempt), result_cell(attempt)));
     answers_table->setRowCount(static_cast<int>(attempt.answers.size()));
     int row = 0;
     for (const AttemptAnswer& answer : attempt.answers) {
@@ -490,8 +469,8 @@ void ResultsPage::show_analysis()
     for (const ItemStats& item : items) {
         analysis_table->setItem(row, 0, cell(item.question));
         analysis_table->setItem(row, 1, cell(QString::number(item.asked)));
-        analysis_table->setItem(row, 2, cell(decimal_comma(item.share_right * 100, 1) + u" %"_s));
-        analysis_table->setItem(row, 3, cell(item.discrimination ? decimal_comma(*item.discrimination, 2) : u"—"_s));
+        analysis_table->setItem(row, 2, cell(right_share_cell(item)));
+        analysis_table->setItem(row, 3, cell(discrimination_cell(item)));
         analysis_table->setItem(row, 4, cell(wrong_options_text(item)));
         analysis_table->setItem(row, 5, cell(item_flags(item).join(u'\n')));
         for (int column = 1; column <= 3; ++column)
@@ -510,17 +489,16 @@ void ResultsPage::show_analysis()
 
 void ResultsPage::export_rows()
 {
-    const auto chosen
-        = dialogs().save_file(this, u"Экспорт результатов"_s, u"Книга Excel (*.xlsx);;Текст CSV для таблиц (*.csv)"_s);
+    const auto chosen = dialogs().save_file(this, u"Экспорт результатов"_s, EXPORT_FILTER);
     if (!chosen || chosen->isEmpty())
         return;
-    const QString path = export_path(*chosen);
+    const ChosenFile file = chosen_file(*chosen, EXPORT_FILTER);
     const std::vector<Attempt> attempts = journal().attempts_with_answers(filter());
-    if (QFileInfo(path).suffix().toLower() == u"csv"_s)
-        write_file_atomically(path, attempts_csv(attempts).toStdString(), u"Не удалось сохранить файл «%1»: %2"_s);
+    if (file.kind == CSV)
+        write_csv(file.path, attempts);
     else
-        write_xlsx(path, attempts, analyse_items(attempts));
-    notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(path).fileName()).arg(attempts.size()));
+        write_xlsx(file.path, attempts, analyse_items(attempts));
+    notice->setText(u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(file.path).fileName()).arg(attempts.size()));
 }
 
 void ResultsPage::delete_selected()

@@ -2,23 +2,29 @@
 
 #include "journal/journal_db.h"
 #include "storage/error.h"
+#include "storage/file_io.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString SUFFIX = u".json"_s;
+
+// An attempt's file holds its questions' texts and options, never pictures:
+// a few kilobytes, so anything near this is no attempt.
+constexpr std::size_t MAX_SPOOL_FILE = std::size_t(16) << 20;
 
 QJsonValue optional_value(const auto& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
@@ -126,24 +132,23 @@ std::optional<Attempt> attempt_from_json(const QByteArray& json)
 
 void spool_attempt(const Attempt& attempt, const QString& folder)
 {
-    const auto failed = [&](const QString& reason) {
-        return AppError((u"cannot spool attempt "_s + attempt.id + u" in "_s + folder + u": "_s + reason).toStdString(),
-            u"Не удалось сохранить результат ни в журнале, ни в папке %1: %2"_s.arg(folder, reason));
-    };
     if (!valid_id(attempt.id))
-        throw failed(u"the attempt has no valid id"_s);
+        throw AppError("cannot spool attempt " + attempt.id.toStdString() + ": it has no valid id",
+            u"Не удалось сохранить результат: у попытки нет номера"_s);
     if (!QDir().mkpath(folder))
-        throw failed(u"не удалось создать папку"_s);
-    // Pupils' names and answers are nobody else's business on a shared computer.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(QDir(folder).filePath(attempt.id + SUFFIX));
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed(file.errorString());
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw failed(file.errorString());
-    const QByteArray json = attempt_to_json(attempt);
-    if (file.write(json) != json.size() || !file.commit())
-        throw failed(file.errorString());
+        throw AppError("cannot make the spool folder " + native_path(folder),
+            u"Не удалось сохранить результат ни в журнале, ни в папке %1: не удалось создать папку"_s.arg(folder));
+    namespace fs = std::filesystem;
+    // Pupils' names and answers are nobody else's business on a shared computer:
+    // the folder is the owner's alone, so a file in it is never open to others,
+    // even before it is narrowed to the owner below.
+    std::error_code ignored;
+    fs::permissions(native_path(folder), fs::perms::owner_all, fs::perm_options::replace, ignored);
+    const QString path = QDir(folder).filePath(attempt.id + SUFFIX);
+    write_file_atomically(path, attempt_to_json(attempt).toStdString(),
+        u"Не удалось сохранить результат ни в журнале, ни в файле «%1»: %2."_s);
+    fs::permissions(
+        native_path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
 }
 
 namespace {
@@ -151,6 +156,14 @@ namespace {
 QStringList spool_files(const QString& folder)
 {
     return QDir(folder).entryList({ u"*"_s + SUFFIX }, QDir::Files, QDir::Name);
+}
+
+// Keeps a spool entry that holds no attempt aside as *.unreadable, never
+// removed: somebody may still read it by hand.
+void set_aside(const QString& path)
+{
+    std::error_code ignored;
+    std::filesystem::rename(native_path(path), native_path(path + u".unreadable"_s), ignored);
 }
 
 } // namespace
@@ -164,15 +177,24 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
     const QStringList files = spool_files(folder);
     for (const QString& name : files) {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray json;
+        try {
+            json = read_file(path, MAX_SPOOL_FILE, u"Не удалось прочитать отложенный результат «%1»: %2."_s);
+        } catch (const AppError& error) {
+            std::fprintf(stderr, "journal: %s\n", error.what());
+            // A FIFO, a device or a file larger than any attempt holds none.
+            // Any other failure may pass: the next delivery tries again.
+            const QFileInfo entry(path);
+            if (entry.exists() && (!entry.isFile() || entry.size() > qint64(MAX_SPOOL_FILE))) {
+                set_aside(path);
+                ++delivery.unreadable;
+            }
             continue;
-        const std::optional<Attempt> attempt = attempt_from_json(file.readAll());
-        file.close();
+        }
+        const std::optional<Attempt> attempt = attempt_from_json(json);
         if (!attempt) {
-            // Kept aside, never removed: somebody may still read it by hand.
             std::fprintf(stderr, "journal: spool file %s is no attempt; kept as .unreadable\n", qPrintable(path));
-            QFile::rename(path, path + u".unreadable"_s);
+            set_aside(path);
             ++delivery.unreadable;
             continue;
         }
@@ -184,7 +206,8 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
             std::fprintf(stderr, "journal: spooled attempt not delivered: %s\n", error.what());
             continue;
         }
-        QFile::remove(path);
+        std::error_code ignored;
+        std::filesystem::remove(native_path(path), ignored);
         ++delivery.delivered;
     }
     delivery.waiting = spooled_count(folder);

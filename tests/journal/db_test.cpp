@@ -103,6 +103,18 @@ TEST_P(JournalDbTest, ASecondWriteOfTheSameAttemptChangesNothing)
     EXPECT_EQ(db.answers(attempt.id).size(), 1u);
 }
 
+TEST_P(JournalDbTest, ABatchWithOneRefusedAttemptStoresNoneAndTheConnectionWritesOn)
+{
+    std::vector<Attempt> attempts = lesson();
+    attempts[3].grade = 9; // no grade of the school scale: the table refuses it
+    JournalDb db(writer());
+    EXPECT_THROW(db.write_all(attempts), AppError);
+    EXPECT_EQ(JournalDb(reader()).count({}), 0);
+    // The failed transaction is over: the same connection starts the next one.
+    EXPECT_TRUE(db.write(attempts[0]));
+    EXPECT_EQ(JournalDb(reader()).count({}), 1);
+}
+
 TEST_P(JournalDbTest, FiltersSortsAndPages)
 {
     const std::vector<Attempt> attempts = lesson();

@@ -2,11 +2,17 @@
 #include "journal_fixture.h"
 
 #include "journal/export.h"
+#include "journal/zip_check.h"
 #include "storage/error.h"
+#include "support/child_process.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QXmlStreamReader>
+
+#include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,6 +24,12 @@ Attempt sample()
         { make_answer(0, u"1/2 > 1/3?"_s, { u"да"_s, u"нет"_s }, 0, 0, 96),
             make_answer(5, u"Вторая\nстрока"_s, { u"а"_s }, -1, 0, 17) });
     return attempt; // 96 of 113 points: 84.955…%, shown as 85,0 with the grade 4
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray unzip(const QString& archive, const QString& member)
@@ -61,7 +73,69 @@ QMap<QString, QString> cells(const QString& archive, int sheet)
     return result;
 }
 
+// A ZIP archive of uncompressed parts, as names and texts.
+QByteArray stored_zip(const std::vector<std::pair<QByteArray, QByteArray>>& parts)
+{
+    const auto le = [](QByteArray& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i) & 0xff));
+    };
+    QByteArray zip;
+    QByteArray central;
+    for (const auto& [name, text] : parts) {
+        const auto offset = std::uint32_t(zip.size());
+        const auto size = std::uint32_t(text.size());
+        le(zip, 0x04034b50, 4);
+        le(zip, 0, 14); // version, flags, method (stored), time, date, CRC
+        le(zip, size, 4);
+        le(zip, size, 4);
+        le(zip, std::uint32_t(name.size()), 2);
+        le(zip, 0, 2);
+        zip += name + text;
+        le(central, 0x02014b50, 4);
+        le(central, 0, 16); // versions, flags, method (stored), time, date, CRC
+        le(central, size, 4);
+        le(central, size, 4);
+        le(central, std::uint32_t(name.size()), 2);
+        le(central, 0, 12); // extra, comment, disk, attributes
+        le(central, offset, 4);
+        central += name;
+    }
+    const auto start = std::uint32_t(zip.size());
+    zip += central;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 4);
+    le(zip, std::uint32_t(parts.size()), 2);
+    le(zip, std::uint32_t(parts.size()), 2);
+    le(zip, std::uint32_t(central.size()), 4);
+    le(zip, start, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
 } // namespace
+
+TEST(JournalExport, TellsAWholeBookFromOneCutShort)
+{
+    Sandbox sandbox;
+    const QString path = sandbox.file(u"итоги.xlsx"_s);
+    write_xlsx(path, { sample() }, analyse_items({ sample() }));
+    const QByteArray book = contents(path);
+    const QByteArray whole = "<?xml version=\"1.0\"?><sheet><row/></sheet>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        { "", {} },
+        { "not an archive", "<sheet/>" },
+        { "the book's end missing", book.left(book.size() / 2) },
+        { "whole parts", stored_zip({ { "a.xml", whole }, { "b.rels", "<r/>" }, { "c.bin", "<" } }) },
+        { "a part cut in the middle", stored_zip({ { "a.xml", whole.left(whole.size() - 8) }, { "b.rels", "<r/>" } }) },
+        { "a part cut between elements", stored_zip({ { "a.xml", "<sheet><row/>" } }) },
+        { "an empty part", stored_zip({ { "a.xml", "" } }) },
+        { "no parts", stored_zip({}) },
+    };
+    EXPECT_TRUE(xml_parts_whole(book));
+    for (const auto& [name, zip] : cases)
+        EXPECT_EQ(xml_parts_whole(zip), std::string(name) == "whole parts") << name;
+}
 
 TEST(JournalExport, QuotesCsvFieldsOnlyWhenTheyNeedIt)
 {
@@ -76,21 +150,6 @@ TEST(JournalExport, QuotesCsvFieldsOnlyWhenTheyNeedIt)
     };
     for (const auto& [text, field] : cases)
         EXPECT_EQ(csv_field(text), field) << text.toStdString();
-}
-
-TEST(JournalExport, WritesDecimalCommasRoundedAsTheResultBoxRounds)
-{
-    const std::tuple<double, int, QString> cases[] = {
-        { 84.95575221238938, 1, u"85,0"_s },
-        { 28.749999999999996, 1, u"28,7"_s },
-        { 61.25000000000001, 1, u"61,3"_s },
-        { 6.25, 1, u"6,2"_s },
-        { 18.75, 1, u"18,8"_s },
-        { -66.66666666666667, 1, u"-66,7"_s },
-        { 0.952579, 2, u"0,95"_s },
-    };
-    for (const auto& [value, decimals, text] : cases)
-        EXPECT_EQ(decimal_comma(value, decimals), text) << value;
 }
 
 TEST(JournalExport, CsvOfAttemptsOpensInARussianSpreadsheet)
@@ -155,4 +214,37 @@ TEST(JournalExport, XlsxThatCannotBeWrittenSaysWhyAndLeavesTheOldFile)
     } catch (const AppError& error) {
         EXPECT_TRUE(error.user_text().startsWith(u"Не удалось сохранить файл"_s));
     }
+}
+
+TEST(JournalExport, AnXlsxCutShortByAFullDiskLeavesTheOldFileWhole)
+{
+    Sandbox sandbox;
+    ASSERT_TRUE(QDir(sandbox.path()).mkpath(u"out"_s));
+    const QString path = sandbox.file(u"out/итоги.xlsx"_s);
+    const Attempt attempt = sample();
+    write_xlsx(path, { attempt }, analyse_items({ attempt }));
+    const QByteArray old = contents(path);
+    ASSERT_FALSE(old.isEmpty());
+
+    // A class's year of attempts, each with ids and names of its own, does not
+    // fit the 16 KiB left on the "disk" even packed.
+    std::vector<Attempt> year;
+    for (int index = 0; index < 2000; ++index)
+        year.push_back(make_attempt(u"Ученик %1"_s.arg(index), u"7Б"_s, u"Дроби"_s, sample().answers, index));
+    const int code = in_child(60, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small { 16384, 16384 };
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            write_xlsx(path, year, analyse_items(year));
+        } catch (const AppError& error) {
+            return error.user_text().startsWith(u"Не удалось сохранить файл «%1»"_s.arg(path)) ? 0 : 2;
+        }
+        return 1;
+    });
+    ASSERT_EQ(code, 0) << "1: written regardless, 2: another message, 100 and more: a signal";
+    EXPECT_EQ(contents(path), old);
+    EXPECT_EQ(cells(path, 1)[u"B2"_s], attempt.pupil);
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(QDir(sandbox.file(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList { u"итоги.xlsx"_s });
 }

@@ -9,6 +9,7 @@
 #include "support/page_driving.h"
 #include "teacher/teacher_panel.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,7 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,6 +94,8 @@ class ResultsPageTest : public QObject, private AppSession {
 
 private:
     ResultsPage* page = nullptr;
+    // Qt's own checks of the model through every flow of the page.
+    std::unique_ptr<QAbstractItemModelTester> tester;
     std::vector<Attempt> written;
 
     JournalConfig journal() const
@@ -156,6 +160,8 @@ private slots:
         QVERIFY(open());
         page = app->frame<ResultsPage>();
         page->spool_folder = sandbox->file(u"spool"_s);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            page->model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         // Q1 everybody right, Q2 nobody, Q3 only by the weakest: its discrimination is
         // negative; the stronger pupils answer Q4…Q6 right more often.
         written = {
@@ -172,6 +178,7 @@ private slots:
 
     void cleanup()
     {
+        tester.reset();
         page = nullptr;
         close();
     }

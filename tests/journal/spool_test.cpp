@@ -4,11 +4,14 @@
 
 #include "journal/spool.h"
 #include "storage/error.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -151,4 +154,30 @@ TEST(JournalSpool, AnAttemptTheDatabaseRefusesHoldsBackNoOther)
     EXPECT_EQ(delivery.waiting, 1);
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(refused.id + u".json"_s)));
     EXPECT_EQ(db.count({}), 3);
+}
+
+TEST(JournalSpool, AnEntryThatIsNoFileHoldsNothingUp)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    spool_attempt(sample(), folder);
+    // Read as files, a FIFO would wait for a writer forever and /dev/zero would never end.
+    const QString fifo = QDir(folder).filePath(new_attempt_id() + u".json"_s);
+    const QString zeros = QDir(folder).filePath(new_attempt_id() + u".json"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zeros).constData()), 0);
+    JournalConfig config;
+    config.folder = sandbox.path();
+    const int code = in_child(20, [&] {
+        JournalDb db(config);
+        const Delivery delivery = deliver_spool(db, folder);
+        return delivery.delivered == 1 && delivery.unreadable == 1 && delivery.waiting == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(code, 0) << "1: wrong counts, 100 + 14: it hung";
+    EXPECT_EQ(JournalDb(config).count({}), 1);
+    EXPECT_EQ(spooled_count(folder), 0);
+    // The link, listed as a file, holds no attempt: it is kept aside. The FIFO
+    // is no file to list.
+    EXPECT_TRUE(QFileInfo(zeros + u".unreadable"_s).isSymLink());
+    EXPECT_TRUE(QFileInfo(fifo).exists());
 }
