@@ -1,9 +1,11 @@
 #include "student/student_labs.h"
 
+#include "student/run_session.h"
 #include "student/student_test.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/selection.h"
 #include "ui/text_wrap.h"
 
 #include <QListWidget>
@@ -35,27 +37,20 @@ StudentLabs::StudentLabs(Navigator* root)
 void StudentLabs::refresh()
 {
     labs = root->bank_file().snapshot();
+    offered = offered_tests(*labs);
     QStringList names;
-    for (const Lab& lab : *labs)
-        if (!lab.questions.empty())
-            names << QString::fromStdString(lab.name);
+    for (const std::size_t position : offered)
+        names << QString::fromStdString((*labs)[position].name);
     fill_wrapped_rows(listbox, names);
 }
 
 void StudentLabs::start()
 {
-    const QList<QListWidgetItem*> selected = listbox->selectedItems();
-    if (selected.isEmpty())
+    const std::optional<int> row = selected_row(listbox);
+    if (!row)
         return;
-    // Row r stands for the r-th test that has questions, not for position r of the bank.
-    int remaining = listbox->row(selected.front());
-    for (const Lab& lab : *labs) {
-        if (lab.questions.empty())
-            continue;
-        if (remaining-- == 0) {
-            if (root->frame<StudentTest>()->start(lab))
-                root->show<StudentTest>();
-            return;
-        }
-    }
+    // Held here: the name dialog runs events, and the list may be read afresh meanwhile.
+    const std::shared_ptr<const Bank> bank = labs;
+    if (root->frame<StudentTest>()->start((*bank)[offered.at(std::size_t(*row))]))
+        root->show<StudentTest>();
 }

@@ -4,17 +4,19 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class Navigator;
 class QListWidget;
 class QPushButton;
 
-// The student's choice of a test: the names of the tests that have at least one
-// question, in bank order, and "Начать тест", which hands the selected test's
-// questions and settings to StudentTest and raises it. MainPage calls `refresh` each time the
-// student enters student mode, so the list shows what the bank file holds then.
-// Nothing here writes the bank.
+// The student's choice of a test: the names of the tests a pupil is offered
+// (offered_tests: those with questions), in bank order, and "Начать тест", which
+// hands the selected test to StudentTest and raises it. MainPage calls `refresh`
+// each time the student enters student mode, so the list shows what the bank file
+// holds then. Nothing here writes the bank.
 class StudentLabs : public QWidget {
 public:
     explicit StudentLabs(Navigator* root);
@@ -34,4 +36,6 @@ private:
     // The bank as last read, every test included, those without questions too;
     // shared with every other page that shows the same file unchanged.
     std::shared_ptr<const Bank> labs = std::make_shared<const Bank>();
+    // The position in `labs` of the test on each row (offered_tests).
+    std::vector<std::size_t> offered;
 };

@@ -5,12 +5,12 @@
 #include "storage/error.h"
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
-#include "teacher/selection.h"
 #include "teacher/teacher_panel.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/selection.h"
 #include "ui/text_wrap.h"
 
 #include <QFileInfo>

@@ -1,21 +1,20 @@
 #pragma once
 
 #include "storage/bank.h"
+#include "student/scoring.h"
 
 #include <QWidget>
 
-#include <random>
-
 class Navigator;
-class QButtonGroup;
-class QLabel;
 class QScrollArea;
+class QuestionView;
 
-// One question as a pupil will see it in a run: its text, its picture and its
-// options as radio buttons, in a random order when the test shuffles them. The
-// question editor prepares it (show_question) with the question as typed, saved
-// or not, and raises it; nothing is scored or stored. "Закрыть" and the back
-// button return to the editor, which keeps its input.
+// One question as a pupil will see it in a run: the question editor prepares it
+// (show_question) with the question as typed, saved or not, and raises it. It is
+// drawn as a run of that one question by the student core and shown by the run
+// page's own QuestionView, so options are shuffled as a run shuffles them.
+// Nothing is scored or stored; «Закрыть» and the back button return to the
+// editor, which keeps its input.
 class QuestionPreview : public QWidget {
 public:
     explicit QuestionPreview(Navigator* root);
@@ -25,11 +24,8 @@ public:
     void show_question(const Question& question, bool shuffle);
 
     Navigator* root;
-    QLabel* q;
-    QLabel* img;
-    QWidget* answers_frame;
-    QButtonGroup* var;
+    QuestionView* view;
     QScrollArea* scroll;
     // Draws the order of shuffled options; a test may seed it.
-    std::mt19937 engine;
+    DrawEngine engine;
 };

@@ -4,11 +4,11 @@
 #include "teacher/lab_settings.h"
 #include "teacher/lab_store.h"
 #include "teacher/log.h"
-#include "teacher/selection.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
+#include "ui/selection.h"
 #include "ui/text_wrap.h"
 
 #include <QListWidget>

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "journal/pupil_entry.h"
+
 #include <QString>
 
 #include <optional>
 
 class QWidget;
-
-// What a pupil gives before a run: the name and the class, trimmed.
-struct PupilEntry {
-    QString name;
-    QString class_name;
-
-    bool operator==(const PupilEntry&) const = default;
-};
-
-// The entry with both fields trimmed.
-PupilEntry trimmed(const PupilEntry& entry);
-
-// Why the name dialog refuses a trimmed entry (a field left empty), as the
-// dialog says it; empty when the entry is taken.
-QString pupil_entry_problem(const PupilEntry& entry);
 
 // Every modal dialog of the program goes through this interface, so that page
 // tests can answer them in advance without a window system.

@@ -143,7 +143,7 @@ private slots:
         begin(THREE);
 
         QCOMPARE(app->current_page(), app->frame<StudentLabs>());
-        QVERIFY(!page()->run().has_value());
+        QVERIFY(!page()->run());
         QVERIFY(!QFile::exists(results_file()));
         QVERIFY(!settings::value(u"journal/last_class"_s).has_value());
     }

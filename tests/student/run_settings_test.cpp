@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(answers->calls[0].title, u"Результат"_s);
         QCOMPARE(answers->calls[0].text, u"Время вышло.\n25.0%\nОценка: 2"_s);
         QCOMPARE(time_left()->text(), u"Осталось: 0:00"_s);
-        const std::optional<Run>& run = page()->run();
+        const Run* run = page()->run();
         QVERIFY(run->timed_out());
         QCOMPARE(run->state(), Run::State::Completed);
         for (std::size_t j = 1; j < 4; ++j)

@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(app->current_page(), app->frame<MainPage>());
         QVERIFY(answers->calls.empty());
         // The run is over, with the one answer given kept.
-        const std::optional<Run>& run = page()->run();
+        const Run* run = page()->run();
         QVERIFY(run && run->state() == Run::State::Abandoned);
         QVERIFY(run->asked()[0].answered);
         QVERIFY(!run->asked()[1].answered);

@@ -6,8 +6,8 @@
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/lab_settings.h"
-#include "teacher/selection.h"
 #include "teacher/teacher_panel.h"
+#include "ui/selection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "fixtures.h"
+#include "student/run.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/sandbox.h"
@@ -8,6 +9,7 @@
 #include "teacher/question_editor.h"
 #include "teacher/question_preview.h"
 #include "teacher/teacher_panel.h"
+#include "ui/question_view.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -59,7 +61,7 @@ private:
     QStringList shown_options() const
     {
         QStringList texts;
-        for (int i = 0; QAbstractButton* option = page->var->button(i); ++i)
+        for (int i = 0; QAbstractButton* option = page->view->var->button(i); ++i)
             texts << option->text();
         return texts;
     }
@@ -87,17 +89,17 @@ private slots:
         click(editor, u"preview"_s);
 
         QCOMPARE(app->current_page(), page);
-        QCOMPARE(page->q->text(), u"Сколько будет 2 & 2?"_s);
+        QCOMPARE(page->view->q->text(), u"Сколько будет 2 & 2?"_s);
         QStringList expected = OPTIONS;
         expected[0] = u"A && B"_s; // a button would take "&" for a shortcut mark
         expected << u"седьмой"_s;
         QCOMPARE(shown_options(), expected);
         QVERIFY(page->findChild<QRadioButton*>(u"option_0"_s));
-        QCOMPARE(page->var->checkedId(), -1);
-        QCOMPARE(page->img->pixmap().size(), QSize(300, 150));
+        QCOMPARE(page->view->var->checkedId(), -1);
+        QCOMPARE(page->view->img->pixmap().size(), QSize(300, 150));
 
         // A choice is only a choice: nothing is scored or stored.
-        page->var->button(1)->click();
+        page->view->var->button(1)->click();
         click(page, u"close"_s);
         QCOMPARE(app->current_page(), editor);
         QVERIFY(answers->calls.empty());
@@ -109,7 +111,7 @@ private slots:
         editor->answers.back()->parentWidget()->findChild<QPushButton*>(u"remove_answer"_s)->click();
         click(editor, u"preview"_s);
         QCOMPARE(shown_options().size(), 6);
-        QCOMPARE(page->var->checkedId(), -1);
+        QCOMPARE(page->view->var->checkedId(), -1);
         click(page, u"back"_s);
         QCOMPARE(app->current_page(), editor);
     }
@@ -135,8 +137,29 @@ private slots:
 
         editor->image_base64 = not_a_picture();
         click(editor, u"preview"_s);
-        QVERIFY(page->img->pixmap().isNull());
-        QVERIFY(page->img->text().contains(u"без неё"_s));
+        QVERIFY(page->view->img->pixmap().isNull());
+        QVERIFY(page->view->img->text().contains(u"без неё"_s));
+    }
+
+    // The order is the one a run of that question draws from the same seed: the
+    // preview shuffles as a run does, not in a way of its own.
+    void options_are_in_the_order_a_run_draws()
+    {
+        edit_first_question(true);
+        const Question question = fixture_bank(true).front().questions.front();
+        TestSettings settings;
+        settings.shuffle = true;
+        for (const unsigned seed : { 1u, 7u, 12u }) {
+            page->engine.seed(seed);
+            click(editor, u"preview"_s);
+            DrawEngine engine(seed);
+            const Run run = Run::drawn({ question }, settings, engine);
+            QStringList expected;
+            for (const std::size_t stored : run.current().shown_order)
+                expected << OPTIONS[qsizetype(stored)];
+            QCOMPARE(shown_options(), expected);
+            click(page, u"close"_s);
+        }
     }
 };
 

@@ -1,4 +1,4 @@
-#include "teacher/selection.h"
+#include "ui/selection.h"
 
 #include <QListWidget>
 
