@@ -146,6 +146,6 @@ std::string write_new_file(
 // For a library that reads only by name: `bytes` in a file made anew at `path`,
 // which is to be in a folder of the program's own, readable by the user alone.
 // It is not synced: it serves this process for a moment and need not outlive a
-// crash. Throws AppError with `failed`, with nothing left behind, also when a
-// file is already at `path`.
+// crash. Throws AppError with `failed`, with nothing left behind; a file already
+// at `path` is a failure too, and stays as it is.
 void write_scratch_file(const QString& path, std::string_view bytes, const QString& failed);
