@@ -6,12 +6,10 @@
 #include "storage/error.h"
 #include "storage/file_io.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,26 +72,13 @@ ImportResult import_questions(std::string_view bytes, ExchangeFormat format)
 
 ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format)
 {
-    // A chosen "file" may be a FIFO or a device: only a regular file is opened,
-    // and it is read by the size it has, so that the import neither hangs nor
-    // reads without end.
-    const std::string name = QFile::encodeName(path).toStdString();
-    RegularFile file(name);
-    auto failed = [&](const char* what, const QString& doing, int error) {
-        throw AppError(std::string("cannot ") + what + " " + name + ": "
-                + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-            u"Не удалось %1 файл «%2»: %3"_s.arg(
-                doing, path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
-    };
-    if (file.error() != 0)
-        failed("open", u"открыть"_s, file.error());
-    const auto size = static_cast<std::int64_t>(file.info().st_size);
-    check_import_size(size, format.value_or(guess_format(path, {})));
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    bytes.resize(file.read(bytes.data(), bytes.size()));
-    if (file.error() != 0)
-        failed("read", u"прочитать"_s, file.error());
-    return import_questions(bytes, format.value_or(guess_format(path, bytes)));
+    // A chosen "file" may be a FIFO or a device: it is refused at once, neither
+    // waited on nor read without end.
+    const QByteArray bytes
+        = read_file(path, static_cast<std::size_t>(MAX_IMPORT_BYTES), u"Не удалось открыть файл «%1»: %2"_s,
+            u"файл слишком велик, импортируются файлы до %1 МБ"_s.arg(MAX_IMPORT_BYTES >> 20));
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return import_questions(text, format.value_or(guess_format(path, text)));
 }
 
 ExportResult export_lab(const Lab& lab, ExchangeFormat format)

@@ -25,9 +25,10 @@ ExchangeFormat guess_format(const QString& path, std::string_view bytes);
 // the file is too large or malformed; nothing is imported then.
 ImportResult import_questions(std::string_view bytes, ExchangeFormat format);
 
-// Reads the file at `path` (refusing one larger than MAX_IMPORT_BYTES before
-// reading it) and imports it in `format`, or the guessed format. Throws AppError
-// when the file cannot be read or is refused.
+// Imports the file at `path` in `format`, or the guessed format. Throws AppError
+// when the file cannot be read or is refused; at once, before reading anything,
+// for what is no regular file (a FIFO, a device) and for a file larger than
+// MAX_IMPORT_BYTES.
 ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format = std::nullopt);
 
 // The test written in `format`.

@@ -16,8 +16,9 @@
 inline constexpr std::size_t MAX_PICTURE_FILE = std::size_t(64) << 20;
 
 // The picture text of the file at `path`: Base64 of every byte, one line.
-// Throws AppError (with a text for the user) when the file cannot be read, is
-// no regular file (a FIFO, a device) or is larger than MAX_PICTURE_FILE.
+// Throws AppError (with a text for the user) when the file cannot be read, and
+// at once, before reading anything, when it is no regular file (a FIFO, a
+// device) or is larger than MAX_PICTURE_FILE.
 std::string image_to_base64(const QString& path);
 
 // Decodes Base64 (standard alphabet, with padding). Characters outside the
