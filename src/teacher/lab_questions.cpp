@@ -110,13 +110,10 @@ void LabQuestions::delete_q()
     if (!row)
         return;
     const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
-    try {
-        Edited edited = delete_question(root->bank_file(), shown(), question);
-        show_edited(std::move(edited.bank), edited.lab);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    Edited edited;
+    store_or_show_file(
+        [&] { edited = delete_question(root->bank_file(), shown(), question); }, [this] { show_file_quietly(); });
+    show_edited(std::move(edited.bank), edited.lab);
 }
 
 ShownLab LabQuestions::shown() const { return ShownLab { index, lab->name }; }
@@ -187,12 +184,7 @@ void LabQuestions::change_selected(const std::function<EditedQuestion(const Show
         return;
     const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
     EditedQuestion edited;
-    try {
-        edited = change(question);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    store_or_show_file([&] { edited = change(question); }, [this] { show_file_quietly(); });
     show_edited(std::move(edited.bank), edited.lab);
     // The selection follows the question moved, or goes to the copy.
     listbox->setCurrentRow(edited.question, QItemSelectionModel::ClearAndSelect);
@@ -207,13 +199,10 @@ void LabQuestions::import_q()
     // file imports nothing.
     const ImportResult result = import_file(*path);
     if (!result.questions.empty()) {
-        try {
-            Edited edited = append_questions(root->bank_file(), shown(), result.questions);
-            show_edited(std::move(edited.bank), edited.lab);
-        } catch (...) {
-            show_file_quietly();
-            throw;
-        }
+        Edited edited;
+        store_or_show_file([&] { edited = append_questions(root->bank_file(), shown(), result.questions); },
+            [this] { show_file_quietly(); });
+        show_edited(std::move(edited.bank), edited.lab);
     }
     dialogs().information(this, u"Импорт"_s,
         u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(*path).fileName(), QString::fromStdString(lab->name))

@@ -2,6 +2,7 @@
 
 #include "storage/bank.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,3 +90,10 @@ EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, con
 // Appends `questions` to the end of the test `lab`, in their order, in one
 // change: all of them are written or, when the change is refused or fails, none.
 Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Question> questions);
+
+// Makes `change`, one of the changes above, for a page. When it throws (the
+// change is refused, or the bank cannot be read or written), what the pages show
+// may no longer be what the file holds: `show_file` shows the file as it is now,
+// and the very error goes on to the handler's guard, which tells the teacher.
+// `show_file` must not throw.
+void store_or_show_file(const std::function<void()>& change, const std::function<void()>& show_file);
