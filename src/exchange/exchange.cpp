@@ -39,15 +39,35 @@ QString and_more(std::size_t count) { return count > LISTED ? u"\n• и ещё 
 
 } // namespace
 
-ExchangeFormat guess_format(const QString& path, std::string_view bytes)
+std::optional<ExchangeFormat> format_of_name(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"xml")
-        return ExchangeFormat::MoodleXml;
     if (suffix == u"gift")
         return ExchangeFormat::Gift;
+    if (suffix == u"txt")
+        return ExchangeFormat::Aiken;
+    if (suffix == u"xml")
+        return ExchangeFormat::MoodleXml;
+    return std::nullopt;
+}
+
+ExchangeFormat export_format(const QString& path)
+{
+    if (const std::optional<ExchangeFormat> format = format_of_name(path))
+        return *format;
+    throw AppError("export to " + path.toStdString() + ": no known file name ending",
+        u"По имени файла «%1» не понять формат. Имя должно кончаться на .gift (GIFT), .txt (Aiken) "
+        u"или .xml (Moodle XML). Файл не записан."_s.arg(QFileInfo(path).fileName()));
+}
+
+ExchangeFormat guess_format(const QString& path, std::string_view bytes)
+{
+    // Aiken is written as .txt, but a .txt to be read may as well hold GIFT.
+    const std::optional<ExchangeFormat> named = format_of_name(path);
+    if (named && *named != ExchangeFormat::Aiken)
+        return *named;
     const std::string_view head = bytes.substr(0, 4096);
-    if (suffix != u"txt" && head.find("<quiz") != std::string_view::npos)
+    if (!named && head.find("<quiz") != std::string_view::npos)
         return ExchangeFormat::MoodleXml;
     static const QRegularExpression answer_line(u"^\\s*ANSWER\\s*:\\s*[A-Z]\\s*$"_s,
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);

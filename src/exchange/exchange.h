@@ -17,6 +17,14 @@
 // This is where a file meets its format: the readers and writers of each format
 // are in gift.h, aiken.h and moodle_xml.h.
 
+// The format the ending of a file's name stands for, in any case: .gift GIFT,
+// .txt Aiken, .xml Moodle XML; nothing for another ending or none.
+std::optional<ExchangeFormat> format_of_name(const QString& path);
+
+// The format an export to `path` is written in, by format_of_name. Throws
+// AppError, naming the endings, when the name ends in none of them.
+ExchangeFormat export_format(const QString& path);
+
 // The format of a file by its name (.gift, .xml, .txt) and, for .txt and
 // unknown names, by its content: Aiken when a line «ANSWER: X» ends a question.
 ExchangeFormat guess_format(const QString& path, std::string_view bytes);

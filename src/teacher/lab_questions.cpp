@@ -21,23 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The chooser gives a name typed without an ending the ending of the filter
+// picked, so that export_format() tells the format by the name.
 const QString EXPORT_FILTER = u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s;
-
-// The export format by the ending of the name the teacher gave (the chooser
-// gives a name typed without one the ending of the filter picked).
-ExchangeFormat export_format(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"gift"_s)
-        return ExchangeFormat::Gift;
-    if (suffix == u"txt"_s)
-        return ExchangeFormat::Aiken;
-    if (suffix == u"xml"_s)
-        return ExchangeFormat::MoodleXml;
-    throw AppError("export to " + path.toStdString() + ": no known file name ending",
-        u"По имени файла «%1» не понять формат. Имя должно кончаться на .gift (GIFT), .txt (Aiken) "
-        u"или .xml (Moodle XML). Файл не записан."_s.arg(QFileInfo(path).fileName()));
-}
 
 // `path` ending in .pdf, and the answer key's file beside it.
 QString pdf_path(const QString& path)

@@ -119,8 +119,52 @@ TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
         "• строка 55 («Краткий»): вопросы типа «shortanswer» не поддерживаются\n"
         "• строка 61 («Частичный»): ответ с частичными баллами (-50%) не поддерживается\n"
         "• строка 69 («Битая картинка»): картинка «broken.png» не открывается: Картинка повреждена"_s.toStdString());
-    EXPECT_EQ(guess_format(u"a.txt"_s, "Вопрос {=да ~нет}"), ExchangeFormat::Gift);
-    EXPECT_EQ(guess_format(u"a.dat"_s, "<?xml version=\"1.0\"?><quiz/>"), ExchangeFormat::MoodleXml);
+}
+
+// The ending of the name decides in any case; only the last ending counts.
+TEST(FormatOfName, TheEndingOfTheName)
+{
+    const struct {
+        QString path;
+        std::optional<ExchangeFormat> format;
+    } cases[] = {
+        { u"вопросы.gift"_s, ExchangeFormat::Gift },
+        { u"/home/учитель/ВОПРОСЫ.GIFT"_s, ExchangeFormat::Gift },
+        { u"a.txt"_s, ExchangeFormat::Aiken },
+        { u"a.Txt"_s, ExchangeFormat::Aiken },
+        { u"b.xml"_s, ExchangeFormat::MoodleXml },
+        { u"c.gift.xml"_s, ExchangeFormat::MoodleXml },
+        { u"d.xml.gift"_s, ExchangeFormat::Gift },
+        { u"e.doc"_s, std::nullopt },
+        { u"f"_s, std::nullopt },
+        { u"g."_s, std::nullopt },
+        { u"h.gifts"_s, std::nullopt },
+        { u"folder.gift/i"_s, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_of_name(c.path), c.format) << c.path.toStdString();
+}
+
+// A .gift or .xml name is taken at its word; .txt (Aiken or GIFT) and other
+// names go by the content.
+TEST(GuessFormat, ByTheNameThenByTheContent)
+{
+    const struct {
+        QString path;
+        std::string_view bytes;
+        ExchangeFormat format;
+    } cases[] = {
+        { u"a.gift"_s, "Вопрос?\nA) да\nB) нет\nANSWER: A\n", ExchangeFormat::Gift },
+        { u"a.xml"_s, "Вопрос {=да ~нет}", ExchangeFormat::MoodleXml },
+        { u"a.txt"_s, "Вопрос {=да ~нет}", ExchangeFormat::Gift },
+        { u"a.txt"_s, "Вопрос?\nA) да\nB) нет\nANSWER: A\n", ExchangeFormat::Aiken },
+        { u"a.txt"_s, "<quiz> {=да ~нет}", ExchangeFormat::Gift },
+        { u"a.dat"_s, "<?xml version=\"1.0\"?><quiz/>", ExchangeFormat::MoodleXml },
+        { u"a"_s, "Вопрос?\nA) да\nB) нет\nanswer: b\n", ExchangeFormat::Aiken },
+        { u"a.dat"_s, "", ExchangeFormat::Gift },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guess_format(c.path, c.bytes), c.format) << c.path.toStdString() << ": " << c.bytes;
 }
 
 TEST(ImportFile, RefusesAHugeFileWithoutReadingIt)
