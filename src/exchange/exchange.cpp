@@ -117,7 +117,7 @@ ExportResult export_lab(const Lab& lab, ExchangeFormat format)
 ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path)
 {
     ExportResult result = export_lab(lab, format);
-    write_file_atomically(path, result.text, u"Не удалось сохранить файл «%1»: %2"_s);
+    write_file_atomically(path, result.text, u"Не удалось сохранить файл экспорта «%1»: %2."_s);
     return result;
 }
 
