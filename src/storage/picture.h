@@ -31,8 +31,8 @@ QByteArray base64_decode(std::string_view text);
 const char* picture_format(QByteArrayView bytes);
 
 // The image of a picture text: the first frame, decoded only as the format
-// picture_format names. Throws AppError when the text is not Base64 or the bytes
-// are no PNG, JPEG, GIF or BMP (Qt's allocation limit refuses decompression bombs).
+// picture_format names. Throws AppError when the text is not Base64, the bytes
+// are no PNG, JPEG, GIF or BMP, or the picture would take too much memory to decode.
 QImage base64_to_image(std::string_view text);
 
 // The size at which a picture of `size` is shown within a square of `bound`
