@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/exchange.h"
+#include "exchange/format_common.h"
 
 // Aiken, the simplest plain-text format: a question (one or more lines), its
 // options, each on one line starting with a letter and ")" or "." («A) …»,

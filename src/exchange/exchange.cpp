@@ -5,14 +5,11 @@
 #include "exchange/moodle_xml.h"
 #include "storage/error.h"
 #include "storage/file_io.h"
-#include "storage/picture.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,127 +37,37 @@ constexpr std::size_t LISTED = 20;
 
 QString and_more(std::size_t count) { return count > LISTED ? u"\n• и ещё %1"_s.arg(count - LISTED) : QString(); }
 
-// The length of the valid UTF-8 sequence at `p`, or 0 when it is invalid
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t utf8_sequence(const unsigned char* p, std::size_t left)
-{
-    const unsigned char b = p[0];
-    if (b < 0x80)
-        return 1;
-    std::size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-        len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0)
-            lo = 0xA0;
-        if (b == 0xED)
-            hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0)
-            lo = 0x90;
-        if (b == 0xF4)
-            hi = 0x8F;
-    } else
-        return 0;
-    if (left < len || p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t k = 2; k < len; ++k)
-        if (p[k] < 0x80 || p[k] > 0xBF)
-            return 0;
-    return len;
-}
-
 } // namespace
 
-QString format_name(ExchangeFormat format)
+std::optional<ExchangeFormat> format_of_name(const QString& path)
 {
-    switch (format) {
-    case ExchangeFormat::Gift:
-        return u"GIFT"_s;
-    case ExchangeFormat::Aiken:
-        return u"Aiken"_s;
-    case ExchangeFormat::MoodleXml:
-        return u"Moodle XML"_s;
-    }
-    return {};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"gift")
+        return ExchangeFormat::Gift;
+    if (suffix == u"txt")
+        return ExchangeFormat::Aiken;
+    if (suffix == u"xml")
+        return ExchangeFormat::MoodleXml;
+    return std::nullopt;
 }
 
-void refuse_file(ExchangeFormat format, std::int64_t line, std::int64_t column, const QString& reason)
+ExchangeFormat export_format(const QString& path)
 {
-    const QString where = column > 0 ? u"строка %1, столбец %2"_s.arg(line).arg(column) : u"строка %1"_s.arg(line);
-    throw AppError(format_name(format).toStdString() + " file malformed at line " + std::to_string(line) + ", column "
-            + std::to_string(column) + ": " + reason.toStdString(),
-        u"Файл %1 не прочитан: %2: %3. Ничего не импортировано."_s.arg(format_name(format), where, reason));
-}
-
-void check_import_size(std::int64_t size, ExchangeFormat format)
-{
-    if (size > MAX_IMPORT_BYTES)
-        throw AppError("import file of " + std::to_string(size) + " bytes is over the limit",
-            u"Файл %1 слишком велик (%2 МБ): импортируются файлы до %3 МБ. Ничего не импортировано."_s
-                .arg(format_name(format))
-                .arg(static_cast<double>(size) / (1024.0 * 1024.0), 0, 'f', 1)
-                .arg(MAX_IMPORT_BYTES / (1024 * 1024)));
-}
-
-QString decode_utf8(std::string_view bytes, ExchangeFormat format)
-{
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::int64_t line = 1;
-    std::int64_t column = 1;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t len = utf8_sequence(p + i, bytes.size() - i);
-        if (len == 0)
-            refuse_file(format, line, column, u"текст не в кодировке UTF-8 (сохраните файл в UTF-8)"_s);
-        if (p[i] == '\n') {
-            ++line;
-            column = 1;
-        } else
-            ++column;
-        i += len;
-    }
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString short_name(const QString& text)
-{
-    QString first = text.trimmed().section(u'\n', 0, 0).trimmed();
-    if (first.size() > 60)
-        first = first.left(59) + u'…';
-    return first;
-}
-
-QString unexportable_reason(const Question& question)
-{
-    if (question.answers.empty())
-        return u"у вопроса нет вариантов ответа"_s;
-    if (question.correct < 0 || question.correct >= static_cast<std::int64_t>(question.answers.size()))
-        return u"правильный ответ не выбран среди вариантов"_s;
-    return {};
-}
-
-std::string checked_picture(const QByteArray& bytes)
-{
-    std::string text = bytes.toBase64().toStdString();
-    (void)base64_to_image(text); // throws with the reason the editor would give
-    return text;
+    if (const std::optional<ExchangeFormat> format = format_of_name(path))
+        return *format;
+    throw AppError("export to " + path.toStdString() + ": no known file name ending",
+        u"По имени файла «%1» не понять формат. Имя должно кончаться на .gift (GIFT), .txt (Aiken) "
+        u"или .xml (Moodle XML). Файл не записан."_s.arg(QFileInfo(path).fileName()));
 }
 
 ExchangeFormat guess_format(const QString& path, std::string_view bytes)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"xml")
-        return ExchangeFormat::MoodleXml;
-    if (suffix == u"gift")
-        return ExchangeFormat::Gift;
+    // Aiken is written as .txt, but a .txt to be read may as well hold GIFT.
+    const std::optional<ExchangeFormat> named = format_of_name(path);
+    if (named && *named != ExchangeFormat::Aiken)
+        return *named;
     const std::string_view head = bytes.substr(0, 4096);
-    if (suffix != u"txt" && head.find("<quiz") != std::string_view::npos)
+    if (!named && head.find("<quiz") != std::string_view::npos)
         return ExchangeFormat::MoodleXml;
     static const QRegularExpression answer_line(u"^\\s*ANSWER\\s*:\\s*[A-Z]\\s*$"_s,
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
@@ -185,26 +92,13 @@ ImportResult import_questions(std::string_view bytes, ExchangeFormat format)
 
 ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format)
 {
-    // A chosen "file" may be a FIFO or a device: only a regular file is opened,
-    // and it is read by the size it has, so that the import neither hangs nor
-    // reads without end.
-    const std::string name = QFile::encodeName(path).toStdString();
-    RegularFile file(name);
-    auto failed = [&](const char* what, const QString& doing, int error) {
-        throw AppError(std::string("cannot ") + what + " " + name + ": "
-                + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-            u"Не удалось %1 файл «%2»: %3"_s.arg(
-                doing, path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
-    };
-    if (file.error() != 0)
-        failed("open", u"открыть"_s, file.error());
-    const auto size = static_cast<std::int64_t>(file.info().st_size);
-    check_import_size(size, format.value_or(guess_format(path, {})));
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    bytes.resize(file.read(bytes.data(), bytes.size()));
-    if (file.error() != 0)
-        failed("read", u"прочитать"_s, file.error());
-    return import_questions(bytes, format.value_or(guess_format(path, bytes)));
+    // A chosen "file" may be a FIFO or a device: it is refused at once, neither
+    // waited on nor read without end.
+    const QByteArray bytes
+        = read_file(path, static_cast<std::size_t>(MAX_IMPORT_BYTES), u"Не удалось открыть файл «%1»: %2"_s,
+            u"файл слишком велик, импортируются файлы до %1 МБ"_s.arg(MAX_IMPORT_BYTES >> 20));
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return import_questions(text, format.value_or(guess_format(path, text)));
 }
 
 ExportResult export_lab(const Lab& lab, ExchangeFormat format)
@@ -223,7 +117,7 @@ ExportResult export_lab(const Lab& lab, ExchangeFormat format)
 ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path)
 {
     ExportResult result = export_lab(lab, format);
-    write_file_atomically(path, result.text, u"Не удалось сохранить файл «%1»: %2"_s);
+    write_file_atomically(path, result.text, u"Не удалось сохранить файл экспорта «%1»: %2."_s);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/exchange.h"
+#include "exchange/format_common.h"
 
 // GIFT, the plain-text question format of Moodle. Questions are separated by
 // blank lines; a question is an optional title ::title::, an optional text

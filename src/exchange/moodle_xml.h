@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/exchange.h"
+#include "exchange/format_common.h"
 
 // Moodle XML: <quiz> with one <question type="…"> per question. Imported:
 // "multichoice" with <single>true</single> and "truefalse"; the answer with

@@ -141,7 +141,7 @@ void write_pdf(const Lab& lab, PrintPart part, const QString& path)
         print_lab(lab, part, writer);
     }
     if (bytes.isEmpty())
-        throw AppError("PDF of the test came out empty", u"Не удалось подготовить PDF"_s);
+        throw AppError("PDF of the test came out empty", u"Не удалось подготовить PDF для печати."_s);
     write_file_atomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-        u"Не удалось сохранить файл «%1»: %2"_s);
+        u"Не удалось сохранить PDF для печати «%1»: %2."_s);
 }

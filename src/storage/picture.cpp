@@ -4,11 +4,9 @@
 #include "storage/file_io.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -16,26 +14,8 @@ using namespace Qt::Literals::StringLiterals;
 
 std::string image_to_base64(const QString& path)
 {
-    const std::string name = QFile::encodeName(path).toStdString();
-    auto failed = [&](int error) {
-        throw AppError(
-            "cannot read " + name + ": " + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-            u"Не удалось открыть файл «%1»: %2"_s.arg(
-                path, error == ENOENT ? u"файл не найден"_s : file_error_text(error)));
-    };
-    RegularFile file(name);
-    if (file.error() != 0)
-        failed(file.error());
-    const auto size = static_cast<std::size_t>(file.info().st_size);
-    if (size > MAX_PICTURE_FILE)
-        throw AppError("picture file too large: " + name + ", " + std::to_string(size) + " bytes",
-            u"Файл «%1» слишком велик для картинки: %2 МБ, а можно не больше %3 МБ"_s.arg(path)
-                .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1)
-                .arg(MAX_PICTURE_FILE >> 20));
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    bytes.truncate(static_cast<qsizetype>(file.read(bytes.data(), size)));
-    if (file.error() != 0)
-        failed(file.error());
+    const QByteArray bytes = read_file(path, MAX_PICTURE_FILE, u"Не удалось открыть файл «%1»: %2"_s,
+        u"файл слишком велик для картинки, можно не больше %1 МБ"_s.arg(MAX_PICTURE_FILE >> 20));
     const QByteArray text = bytes.toBase64();
     return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }

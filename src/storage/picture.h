@@ -16,8 +16,9 @@
 inline constexpr std::size_t MAX_PICTURE_FILE = std::size_t(64) << 20;
 
 // The picture text of the file at `path`: Base64 of every byte, one line.
-// Throws AppError (with a text for the user) when the file cannot be read, is
-// no regular file (a FIFO, a device) or is larger than MAX_PICTURE_FILE.
+// Throws AppError (with a text for the user) when the file cannot be read, and
+// at once, before reading anything, when it is no regular file (a FIFO, a
+// device) or is larger than MAX_PICTURE_FILE.
 std::string image_to_base64(const QString& path);
 
 // Decodes Base64 (standard alphabet, with padding). Characters outside the
@@ -30,8 +31,8 @@ QByteArray base64_decode(std::string_view text);
 const char* picture_format(QByteArrayView bytes);
 
 // The image of a picture text: the first frame, decoded only as the format
-// picture_format names. Throws AppError when the text is not Base64 or the bytes
-// are no PNG, JPEG, GIF or BMP (Qt's allocation limit refuses decompression bombs).
+// picture_format names. Throws AppError when the text is not Base64, the bytes
+// are no PNG, JPEG, GIF or BMP, or the picture would take too much memory to decode.
 QImage base64_to_image(std::string_view text);
 
 // The size at which a picture of `size` is shown within a square of `bound`

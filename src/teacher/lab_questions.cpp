@@ -21,23 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The chooser gives a name typed without an ending the ending of the filter
+// picked, so that export_format() tells the format by the name.
 const QString EXPORT_FILTER = u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s;
-
-// The export format by the ending of the name the teacher gave (the chooser
-// gives a name typed without one the ending of the filter picked).
-ExchangeFormat export_format(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"gift"_s)
-        return ExchangeFormat::Gift;
-    if (suffix == u"txt"_s)
-        return ExchangeFormat::Aiken;
-    if (suffix == u"xml"_s)
-        return ExchangeFormat::MoodleXml;
-    throw AppError("export to " + path.toStdString() + ": no known file name ending",
-        u"По имени файла «%1» не понять формат. Имя должно кончаться на .gift (GIFT), .txt (Aiken) "
-        u"или .xml (Moodle XML). Файл не записан."_s.arg(QFileInfo(path).fileName()));
-}
 
 // `path` ending in .pdf, and the answer key's file beside it.
 QString pdf_path(const QString& path)
@@ -110,13 +96,10 @@ void LabQuestions::delete_q()
     if (!row)
         return;
     const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
-    try {
-        Edited edited = delete_question(root->bank_file(), shown(), question);
-        show_edited(std::move(edited.bank), edited.lab);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    Edited edited;
+    store_or_show_file(
+        [&] { edited = delete_question(root->bank_file(), shown(), question); }, [this] { show_file_quietly(); });
+    show_edited(std::move(edited.bank), edited.lab);
 }
 
 ShownLab LabQuestions::shown() const { return ShownLab { index, lab->name }; }
@@ -187,12 +170,7 @@ void LabQuestions::change_selected(const std::function<EditedQuestion(const Show
         return;
     const ShownQuestion question { *row, lab->questions.at(static_cast<std::size_t>(*row)).question };
     EditedQuestion edited;
-    try {
-        edited = change(question);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    store_or_show_file([&] { edited = change(question); }, [this] { show_file_quietly(); });
     show_edited(std::move(edited.bank), edited.lab);
     // The selection follows the question moved, or goes to the copy.
     listbox->setCurrentRow(edited.question, QItemSelectionModel::ClearAndSelect);
@@ -207,13 +185,10 @@ void LabQuestions::import_q()
     // file imports nothing.
     const ImportResult result = import_file(*path);
     if (!result.questions.empty()) {
-        try {
-            Edited edited = append_questions(root->bank_file(), shown(), result.questions);
-            show_edited(std::move(edited.bank), edited.lab);
-        } catch (...) {
-            show_file_quietly();
-            throw;
-        }
+        Edited edited;
+        store_or_show_file([&] { edited = append_questions(root->bank_file(), shown(), result.questions); },
+            [this] { show_file_quietly(); });
+        show_edited(std::move(edited.bank), edited.lab);
     }
     dialogs().information(this, u"Импорт"_s,
         u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(*path).fileName(), QString::fromStdString(lab->name))

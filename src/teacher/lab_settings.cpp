@@ -150,12 +150,11 @@ void LabSettings::save()
 
     auto* panel = root->frame<TeacherPanel>();
     Edited edited;
-    try {
-        edited = set_settings(root->bank_file(), ShownLab { index, lab->name }, settings);
-    } catch (...) {
-        panel->show_file_quietly();
-        throw;
-    }
+    store_or_show_file(
+        [&] {
+            edited = set_settings(root->bank_file(), ShownLab { index, lab->name }, settings);
+        },
+        [panel] { panel->show_file_quietly(); });
     panel->show_bank(std::move(edited.bank));
     panel->listbox->setCurrentRow(edited.lab, QItemSelectionModel::ClearAndSelect);
     root->show<TeacherPanel>();

@@ -177,3 +177,13 @@ Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Q
     });
     return edited;
 }
+
+void store_or_show_file(const std::function<void()>& change, const std::function<void()>& show_file)
+{
+    try {
+        change();
+    } catch (...) {
+        show_file();
+        throw;
+    }
+}

@@ -2,22 +2,24 @@
 
 #include "storage/bank.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The teacher's changes of the bank. Each is one locked read–modify–write
-// (BankFile::update): the bank is read afresh, the test or question the page
-// showed is looked up in it, the change is made and the bank is written, so that
-// two copies of the program on one bank never lose each other's changes.
+// The teacher's changes of the bank. Each is made on the bank as the file holds
+// it at that moment, with no other change between the reading and the writing:
+// the test or question the page showed is looked up in it, changed, and the bank
+// is written, so that two copies of the program on one bank never lose each
+// other's changes.
 //
 // A page names what it showed by position and name (or text). Where that is no
 // longer so, because another copy of the program added or removed something,
 // the change goes to the test or question where it now is if it can be told
 // apart (the only test with that name, the only question with that text);
 // otherwise it is refused with AppError and a Russian text, and the file is left
-// as it was. Every change returns the bank as written, shared with every page that shows it, for the page to redraw.
+// as it was. Every change returns the bank as written, for the pages to show.
 
 // A test as a page showed it.
 struct ShownLab {
@@ -89,3 +91,10 @@ EditedQuestion duplicate_question(const BankFile& file, const ShownLab& lab, con
 // Appends `questions` to the end of the test `lab`, in their order, in one
 // change: all of them are written or, when the change is refused or fails, none.
 Edited append_questions(const BankFile& file, const ShownLab& lab, std::vector<Question> questions);
+
+// Makes `change`, one of the changes above, for a page. When it throws (the
+// change is refused, or the bank cannot be read or written), what the pages show
+// may no longer be what the file holds: `show_file` shows the file as it is now,
+// and the very error goes on to the handler's guard, which tells the teacher.
+// `show_file` must not throw.
+void store_or_show_file(const std::function<void()>& change, const std::function<void()>& show_file);

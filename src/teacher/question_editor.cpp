@@ -251,14 +251,11 @@ void QuestionEditor::save()
     std::optional<ShownQuestion> replaced;
     if (edit_index)
         replaced = ShownQuestion { *edit_index, opened.question };
+    // On a failure the form keeps what the teacher typed; the lists behind it show the bank as it now is.
     Edited edited;
-    try {
-        edited = put_question(root->bank_file(), parent->shown(), replaced, std::move(question));
-    } catch (...) {
-        // The form keeps what the teacher typed; the lists behind it show the bank as it now is.
-        parent->show_file_quietly();
-        throw;
-    }
+    store_or_show_file(
+        [&] { edited = put_question(root->bank_file(), parent->shown(), replaced, std::move(question)); },
+        [this] { parent->show_file_quietly(); });
     parent->show_edited(std::move(edited.bank), edited.lab);
     root->show<LabQuestions>();
 }

@@ -19,7 +19,7 @@ class QScrollArea;
 // number of the correct option (typed from 1, stored from 0), the points and the
 // picture. LabQuestions prepares it (open_new, open_edit) and raises it; nothing
 // reaches the test or the bank before "Сохранить", which stores the whole
-// question as a new record and returns to the question list. The form scrolls
+// question in the test and returns to the question list. The form scrolls
 // vertically, so that "Сохранить" can always be reached.
 class QuestionEditor : public QWidget {
 public:
@@ -46,8 +46,9 @@ public:
     // The command of "Сохранить". Throws AppError, with a text for the teacher
     // naming the field, when "Правильный ответ" or "Баллы" does not read as a whole
     // number or a newly typed text is longer than MAX_TEXT_LENGTH (nothing changes
-    // then), or when the bank cannot be stored (the question is taken back out of
-    // the open test and the form keeps its input).
+    // then), and when the change is refused or the bank cannot be read or written
+    // (the lists behind the form show the bank as the file holds it, and the form
+    // keeps its input).
     void save();
 
     // The command of "Просмотр": the question as typed, saved or not, shown as a

@@ -24,11 +24,9 @@ class QTimer;
 // counts the seconds down. The count lives as long as the page, so leaving the
 // page does not start it afresh.
 //
-// While the teacher types and the password is checked, the system is asked to
-// bring the bank file into its cache (BankFile::read_ahead), so that after the
-// login the list of a large bank does not wait for the disk. The bank itself is
-// read only after the check: the check's own memory and the bank's are never
-// needed at once.
+// The bank is read only after the check has passed; while the teacher types, its
+// file is made ready, so that after the login the list of a large bank does not
+// wait for the disk.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(Navigator* root);

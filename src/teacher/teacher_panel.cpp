@@ -97,12 +97,10 @@ void TeacherPanel::add_lab()
     const auto name = dialogs().text_prompt(this, u"Название"_s, u"Введите название лабораторной"_s);
     if (!name || name->isEmpty())
         return;
-    try {
-        show_bank(::add_lab(root->bank_file(), name->toStdString()).bank);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    Edited edited;
+    store_or_show_file(
+        [&] { edited = ::add_lab(root->bank_file(), name->toStdString()); }, [this] { show_file_quietly(); });
+    show_bank(std::move(edited.bank));
 }
 
 void TeacherPanel::delete_lab()
@@ -111,12 +109,9 @@ void TeacherPanel::delete_lab()
     if (!row)
         return;
     const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };
-    try {
-        show_bank(::delete_lab(root->bank_file(), shown));
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    std::shared_ptr<const Bank> bank;
+    store_or_show_file([&] { bank = ::delete_lab(root->bank_file(), shown); }, [this] { show_file_quietly(); });
+    show_bank(std::move(bank));
 }
 
 void TeacherPanel::open_lab()
@@ -144,12 +139,7 @@ void TeacherPanel::duplicate_lab()
         return;
     const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };
     Edited edited;
-    try {
-        edited = ::duplicate_lab(root->bank_file(), shown);
-    } catch (...) {
-        show_file_quietly();
-        throw;
-    }
+    store_or_show_file([&] { edited = ::duplicate_lab(root->bank_file(), shown); }, [this] { show_file_quietly(); });
     show_bank(std::move(edited.bank));
     // The copy is selected, ready for «Открыть» or «Настройки».
     listbox->setCurrentRow(edited.lab, QItemSelectionModel::ClearAndSelect);

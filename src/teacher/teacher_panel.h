@@ -11,12 +11,12 @@ class Navigator;
 class QListWidget;
 class QPushButton;
 
-// The teacher's list of tests, by name, in bank order. It holds the bank as it
-// last saw it (`labs`); LabQuestions shows one record of that list (shared, so
-// that replacing `labs` leaves nobody with a dangling record). Adding or deleting
-// a test is a change of the freshly read bank (lab_store.h), after which the list
-// shows the bank as written; a change that is refused or fails shows the bank as
-// the file now holds it.
+// The teacher's list of tests, by name, in bank order, and the way to a test's
+// questions (LabQuestions) and settings (LabSettings). `labs` is the bank as the
+// list last showed it; a record handed to another page stays valid whatever the
+// list shows next. Adding, deleting or duplicating a test is a change of the bank
+// as the file holds it (lab_store.h), after which the list shows the bank as
+// written; a change that is refused or fails shows the bank as the file now holds it.
 class TeacherPanel : public QWidget {
 public:
     explicit TeacherPanel(Navigator* root);

@@ -5,6 +5,7 @@
 #include "exchange/moodle_xml.h"
 #include "storage/error.h"
 #include "storage/picture.h"
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 #include <QFile>
@@ -118,8 +119,52 @@ TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
         "• строка 55 («Краткий»): вопросы типа «shortanswer» не поддерживаются\n"
         "• строка 61 («Частичный»): ответ с частичными баллами (-50%) не поддерживается\n"
         "• строка 69 («Битая картинка»): картинка «broken.png» не открывается: Картинка повреждена"_s.toStdString());
-    EXPECT_EQ(guess_format(u"a.txt"_s, "Вопрос {=да ~нет}"), ExchangeFormat::Gift);
-    EXPECT_EQ(guess_format(u"a.dat"_s, "<?xml version=\"1.0\"?><quiz/>"), ExchangeFormat::MoodleXml);
+}
+
+// The ending of the name decides in any case; only the last ending counts.
+TEST(FormatOfName, TheEndingOfTheName)
+{
+    const struct {
+        QString path;
+        std::optional<ExchangeFormat> format;
+    } cases[] = {
+        { u"вопросы.gift"_s, ExchangeFormat::Gift },
+        { u"/home/учитель/ВОПРОСЫ.GIFT"_s, ExchangeFormat::Gift },
+        { u"a.txt"_s, ExchangeFormat::Aiken },
+        { u"a.Txt"_s, ExchangeFormat::Aiken },
+        { u"b.xml"_s, ExchangeFormat::MoodleXml },
+        { u"c.gift.xml"_s, ExchangeFormat::MoodleXml },
+        { u"d.xml.gift"_s, ExchangeFormat::Gift },
+        { u"e.doc"_s, std::nullopt },
+        { u"f"_s, std::nullopt },
+        { u"g."_s, std::nullopt },
+        { u"h.gifts"_s, std::nullopt },
+        { u"folder.gift/i"_s, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_of_name(c.path), c.format) << c.path.toStdString();
+}
+
+// A .gift or .xml name is taken at its word; .txt (Aiken or GIFT) and other
+// names go by the content.
+TEST(GuessFormat, ByTheNameThenByTheContent)
+{
+    const struct {
+        QString path;
+        std::string_view bytes;
+        ExchangeFormat format;
+    } cases[] = {
+        { u"a.gift"_s, "Вопрос?\nA) да\nB) нет\nANSWER: A\n", ExchangeFormat::Gift },
+        { u"a.xml"_s, "Вопрос {=да ~нет}", ExchangeFormat::MoodleXml },
+        { u"a.txt"_s, "Вопрос {=да ~нет}", ExchangeFormat::Gift },
+        { u"a.txt"_s, "Вопрос?\nA) да\nB) нет\nANSWER: A\n", ExchangeFormat::Aiken },
+        { u"a.txt"_s, "<quiz> {=да ~нет}", ExchangeFormat::Gift },
+        { u"a.dat"_s, "<?xml version=\"1.0\"?><quiz/>", ExchangeFormat::MoodleXml },
+        { u"a"_s, "Вопрос?\nA) да\nB) нет\nanswer: b\n", ExchangeFormat::Aiken },
+        { u"a.dat"_s, "", ExchangeFormat::Gift },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guess_format(c.path, c.bytes), c.format) << c.path.toStdString() << ": " << c.bytes;
 }
 
 TEST(ImportFile, RefusesAHugeFileWithoutReadingIt)
@@ -134,26 +179,46 @@ TEST(ImportFile, RefusesAHugeFileWithoutReadingIt)
         import_file(path);
         FAIL() << "a file over the limit was read";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.user_text().startsWith(u"Файл Moodle XML слишком велик (32.0 МБ)"_s))
-            << e.user_text().toStdString();
+        EXPECT_EQ(e.user_text(),
+            u"Не удалось открыть файл «%1»: файл слишком велик, импортируются файлы до 32 МБ"_s.arg(path));
     }
     const std::string big(static_cast<std::size_t>(MAX_IMPORT_BYTES) + 1, ' ');
     EXPECT_THROW(import_questions(big, ExchangeFormat::Gift), AppError);
 }
 
-// A FIFO would block the open until someone writes to it: refused at once.
-TEST(ImportFile, RefusesWhatIsNoRegularFile)
+// What is no regular file is refused at once with its reason: a FIFO would
+// hold the open until someone writes to it, and /dev/zero (named as it is or
+// through a link) would be read without end. Each runs in a child stopped after
+// a few seconds, so that a regression fails instead of holding the tests.
+TEST(ImportFile, RefusesWhatCannotBeReadAtOnce)
 {
     Sandbox sandbox;
     const QString fifo = sandbox.file(u"pipe.gift"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : { fifo, sandbox.file(QString()) }) {
-        try {
-            import_file(path);
-            ADD_FAILURE() << path.toStdString() << " was read";
-        } catch (const AppError& e) {
-            EXPECT_TRUE(e.user_text().startsWith(u"Не удалось открыть файл"_s)) << e.user_text().toStdString();
-        }
+    const QString zero_link = sandbox.file(u"zero.xml"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero_link));
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        { fifo, u"это не обычный файл"_s },
+        { u"/dev/zero"_s, u"это не обычный файл"_s },
+        { zero_link, u"это не обычный файл"_s },
+        { sandbox.file(QString()), u"на этом месте папка"_s },
+        { u"/nonexistent/folder/test.gift"_s, u"файл не найден"_s },
+    };
+    for (const auto& c : cases) {
+        const QString expected = u"Не удалось открыть файл «%1»: %2"_s.arg(c.path, c.reason);
+        const int code = in_child(10, [&] {
+            try {
+                import_file(c.path);
+            } catch (const AppError& e) {
+                return e.user_text().startsWith(expected) ? 0 : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(code, 0) << c.path.toStdString()
+                           << (code > 100 ? ": the import did not end" : ": not refused as expected");
     }
 }
 
@@ -169,16 +234,6 @@ TEST(ImportSummary, ListsTwentyAndCountsTheRest)
     EXPECT_TRUE(text.contains(u"«Эссе 20»"_s));
     EXPECT_FALSE(text.contains(u"«Эссе 21»"_s));
     EXPECT_TRUE(text.endsWith(u"\n• и ещё 5"_s)) << text.toStdString();
-}
-
-TEST(ImportFile, MissingFileIsToldInRussian)
-{
-    try {
-        import_file(u"/nonexistent/folder/test.gift"_s);
-        FAIL();
-    } catch (const AppError& e) {
-        EXPECT_TRUE(e.user_text().startsWith(u"Не удалось открыть файл"_s));
-    }
 }
 
 } // namespace

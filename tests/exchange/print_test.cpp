@@ -3,6 +3,7 @@
 #include "support/pictures.h"
 #include "support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -99,13 +100,35 @@ TEST(Print, AnswerKeyForTheTeacher)
     EXPECT_FALSE(flat.contains(u"Фамилия"_s));
 }
 
-TEST(Print, OptionLettersAndAFailedWrite)
+TEST(Print, OptionLetters)
 {
     EXPECT_EQ(option_letter(0), u"а"_s);
     EXPECT_EQ(option_letter(9), u"к"_s); // й is passed over
     EXPECT_EQ(option_letter(27), u"я"_s);
     EXPECT_EQ(option_letter(28), u"29"_s);
-    EXPECT_THROW(write_pdf(sample_lab(), PrintPart::Sheet, u"/nonexistent/folder/sheet.pdf"_s), AppError);
+}
+
+// A PDF that cannot be written tells the teacher which file and why.
+TEST(Print, FailedWriteTellsTheFileAndWhy)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"sheet.pdf"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        { u"/nonexistent/folder/sheet.pdf"_s, u"папка не найдена"_s },
+        { folder, u"на этом месте папка, а не файл"_s },
+    };
+    for (const auto& c : cases) {
+        try {
+            write_pdf(sample_lab(), PrintPart::Sheet, c.path);
+            ADD_FAILURE() << c.path.toStdString() << " was written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.user_text(), u"Не удалось сохранить PDF для печати «%1»: %2."_s.arg(c.path, c.reason));
+        }
+    }
 }
 
 } // namespace

@@ -210,7 +210,13 @@ TEST(RoundTrip, ThroughAFileOnDisk)
         const ImportResult back = import_file(sandbox.file(name)); // the format guessed from the name
         EXPECT_EQ(back.questions, std::vector<Question> { carried(lab.questions[0], format) }) << name.toStdString();
     }
-    EXPECT_THROW(export_file(lab, ExchangeFormat::Gift, sandbox.file(u"no/such/folder.gift"_s)), AppError);
+    const QString nowhere = sandbox.file(u"no/such/folder.gift"_s);
+    try {
+        export_file(lab, ExchangeFormat::Gift, nowhere);
+        ADD_FAILURE() << "written into a folder that is not there";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.user_text(), u"Не удалось сохранить файл экспорта «%1»: папка не найдена."_s.arg(nowhere));
+    }
 }
 
 TEST(RoundTrip, AikenLimitsAreToldPerQuestion)

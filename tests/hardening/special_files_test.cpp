@@ -1,6 +1,6 @@
 // The pages on a bank path that is no regular file, or another user's link, and
-// a chosen picture file that must not hold the editor: each is refused at once
-// with the error box, and nothing on disk changes.
+// a file chosen for a picture or an import that must not hold the page: each is
+// refused at once with the error box, and nothing on disk changes.
 
 #include "app/app.h"
 #include "app/main_page.h"
@@ -9,6 +9,7 @@
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "support/pictures.h"
+#include "support/records.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 #include "teacher/credentials.h"
@@ -22,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <csignal>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +37,35 @@ namespace {
 const QString LOGIN = u"Учитель"_s;
 const QString PASSWORD = u"секрет"_s;
 constexpr qint64 QUICK_MS = 10000;
+
+// While it lives, the test process ends with `what` on the error output if it is
+// still alive after `seconds`: a read that blocks or never ends then fails the
+// test instead of holding it.
+class Deadline {
+public:
+    Deadline(unsigned seconds, const char* what)
+    {
+        message = what;
+        std::signal(SIGALRM, [](int) {
+            const char* text = message;
+            (void)!::write(STDERR_FILENO, "FAIL: ", 6);
+            (void)!::write(STDERR_FILENO, text, std::strlen(text));
+            (void)!::write(STDERR_FILENO, "\n", 1);
+            ::_exit(1);
+        });
+        ::alarm(seconds);
+    }
+    ~Deadline()
+    {
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    static inline const char* volatile message = nullptr;
+};
 
 } // namespace
 
@@ -101,46 +134,78 @@ private slots:
         QVERIFY(QDir(sandbox->path()).entryList({ u"questions.dat.unreadable-*"_s }).isEmpty());
     }
 
+    // What the teacher chooses in «Картинка» and «Импорт»: each kind of file is
+    // refused at once with its reason, before anything is read.
     void chosen_file_is_refused_at_once_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a FIFO") << u"это не обычный файл"_s;
-        QTest::newRow("1 GB that is no picture") << u"слишком велик для картинки"_s;
+        for (const QString& button : { u"set_image"_s, u"import_q"_s }) {
+            const QByteArray name = button.toLatin1();
+            QTest::newRow((name + ", a FIFO").constData()) << button << u"fifo"_s << u"это не обычный файл"_s;
+            QTest::newRow((name + ", /dev/zero").constData()) << button << u"/dev/zero"_s << u"это не обычный файл"_s;
+            QTest::newRow((name + ", a link to /dev/zero").constData())
+                << button << u"link"_s << u"это не обычный файл"_s;
+        }
+        QTest::newRow("set_image, 1 GB that is no picture")
+            << u"set_image"_s << u"big"_s << u"слишком велик для картинки"_s;
+        QTest::newRow("import_q, 1 GB") << u"import_q"_s << u"big"_s << u"импортируются файлы до 32 МБ"_s;
     }
 
-    // «Картинка» on a FIFO or a file of 1 GB: refused before anything is read.
     void chosen_file_is_refused_at_once()
     {
+        QFETCH(QString, button);
+        QFETCH(QString, kind);
         QFETCH(QString, reason);
-        bank_file().save({ Lab { "Тест", {} } });
+        const Lab before = make_lab("Тест", { make_question("Вопрос", { "да", "нет" }) });
+        bank_file().save({ before });
         log_in();
         auto* panel = app->frame<TeacherPanel>();
         QCOMPARE(app->current_page(), panel);
         select_row(panel->listbox, 0);
         click(panel, u"open_lab"_s);
-        click(app->frame<LabQuestions>(), u"add_q"_s);
-        auto* editor = app->frame<QuestionEditor>();
-        QCOMPARE(app->current_page(), editor);
+        auto* questions = app->frame<LabQuestions>();
+        QWidget* page = questions;
+        if (button == u"set_image") {
+            click(questions, u"add_q"_s);
+            page = app->frame<QuestionEditor>();
+        }
+        QCOMPARE(app->current_page(), page);
 
-        const QString path = sandbox->file(u"chosen.png"_s);
-        if (reason.contains(u"обычный"_s)) {
+        QString path = sandbox->file(u"chosen.png"_s);
+        if (kind == u"fifo") {
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        } else {
+        } else if (kind == u"link") {
+            QVERIFY(QFile::link(u"/dev/zero"_s, path));
+        } else if (kind == u"big") {
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             QVERIFY(fd >= 0);
             QVERIFY(::ftruncate(fd, off_t(1) << 30) == 0); // sparse: no room taken on the disk
             ::close(fd);
+        } else {
+            path = kind;
         }
         answers->calls.clear();
         answers->answer_open(path);
         QElapsedTimer timer;
         timer.start();
-        click(editor, u"set_image"_s);
+        {
+            const Deadline deadline(QUICK_MS / 1000 * 3, "the chosen file held the page");
+            click(page, button);
+        }
         QVERIFY2(timer.elapsed() < QUICK_MS, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
         const QString text = error_text();
         QVERIFY2(text.contains(reason), qPrintable(text));
-        QVERIFY(!editor->image_base64);
-        QVERIFY(editor->img_label->pixmap().isNull());
+        QVERIFY2(text.contains(path), qPrintable(text));
+        QCOMPARE(app->current_page(), page);
+        if (button == u"set_image") {
+            auto* editor = app->frame<QuestionEditor>();
+            QVERIFY(!editor->image_base64);
+            QVERIFY(editor->img_label->pixmap().isNull());
+        }
+        QCOMPARE(questions->lab->questions, before.questions);
+        QCOMPARE(bank_file().load(), (Bank { before }));
     }
 };
 

@@ -113,20 +113,35 @@ private slots:
         QCOMPARE(page->lab->questions.size(), 3u);
     }
 
-    void failed_delete_puts_the_question_back_data()
+    void failed_change_puts_the_questions_back_data()
     {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<int>("failure");
-        QTest::newRow("write fails") << 0;
-        QTest::newRow("test gone from the file") << 1;
-        QTest::newRow("bank cannot be read") << 2;
+        for (const QString& button : { u"delete_q"_s, u"move_down"_s, u"duplicate_q"_s }) {
+            const QByteArray name = button.toLatin1();
+            QTest::newRow((name + ", write fails").constData()) << button << 0;
+            QTest::newRow((name + ", test gone from the file").constData()) << button << 1;
+            QTest::newRow((name + ", bank cannot be read").constData()) << button << 2;
+            QTest::newRow((name + ", write fails after a change outside").constData()) << button << 3;
+        }
     }
 
-    void failed_delete_puts_the_question_back()
+    // The page shows the test as the file holds it (as it was when the test is
+    // gone or the file cannot be read), and the file is as the change found it.
+    void failed_change_puts_the_questions_back()
     {
+        QFETCH(QString, button);
         QFETCH(int, failure);
         open_second_test();
         if (failure == 1)
             bank_file().save({ Lab { "Другой", {} } });
+        QStringList shown { u"Первый"_s, u""_s, u"Третий"_s };
+        if (failure == 3) {
+            Bank outside = bank_file().load();
+            outside[1].questions.push_back(make_question("Извне"));
+            bank_file().save(outside);
+            shown << u"Извне"_s;
+        }
         if (failure == 2) {
             QFile::remove(bank_path());
             QVERIFY(QDir().mkdir(bank_path()));
@@ -136,15 +151,15 @@ private slots:
         select_row(page->listbox, 1);
         {
             std::optional<BankWritesFail> full_disk;
-            if (failure == 0)
+            if (failure == 0 || failure == 3)
                 full_disk.emplace();
-            click(page, u"delete_q"_s);
+            click(page, button);
         }
         QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
         QVERIFY(!answers->of_kind(u"error"_s)[0].text.isEmpty());
-        QCOMPARE(texts(page->lab->questions), (std::vector<std::string> { "Первый", "", "Третий" }));
+        QCOMPARE(page->lab->questions.size(), static_cast<std::size_t>(shown.size()));
         QCOMPARE(page->lab->questions[0], make_question("Первый", { "а", "б" }, 1, 2));
-        QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
+        QCOMPARE(rows(page->listbox), shown);
         if (failure != 2)
             QCOMPARE(bank_file().load(), before);
     }

@@ -274,6 +274,34 @@ TEST_F(TwoCopies, ChangeWithoutAClearTargetIsRefused)
     }
 }
 
+// A page's change that is refused shows the file as the other copy left it, and
+// the teacher is told the refusal itself; a change that goes through reads nothing more.
+TEST_F(TwoCopies, RefusedChangeShowsTheFileAndPassesTheErrorOn)
+{
+    a.save(three_tests());
+    Bank outside = three_tests();
+    outside.resize(1);
+    b.save(outside);
+    int shown = 0;
+    Bank on_screen;
+    const auto show_file = [&] {
+        ++shown;
+        on_screen = a.load();
+    };
+    try {
+        store_or_show_file([this] { delete_lab(a, ShownLab { 1, "Тест 2" }); }, show_file);
+        ADD_FAILURE() << "a test that is gone was deleted";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().contains(u"Теста «Тест 2» больше нет"_s)) << error.user_text().toStdString();
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(lab_names(on_screen), (std::vector<std::string> { "Тест 1" }));
+
+    store_or_show_file([this] { add_lab(a, "Тест 4"); }, show_file);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(lab_names(a.load()), (std::vector<std::string> { "Тест 1", "Тест 4" }));
+}
+
 // The same as BothAddedTestsSurvive, by two processes at once, many times: without
 // the lock, one process's read–modify–write overwrites the other's.
 TEST_F(TwoCopies, TwoProcessesAddingAtOnceLoseNothing)

@@ -1,0 +1,120 @@
+#include "exchange/format_common.h"
+
+#include "storage/error.h"
+#include "storage/picture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `p`, or 0 when it is invalid
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t utf8_sequence(const unsigned char* p, std::size_t left)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0)
+            lo = 0xA0;
+        if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        if (b == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (left < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return len;
+}
+
+} // namespace
+
+QString format_name(ExchangeFormat format)
+{
+    switch (format) {
+    case ExchangeFormat::Gift:
+        return u"GIFT"_s;
+    case ExchangeFormat::Aiken:
+        return u"Aiken"_s;
+    case ExchangeFormat::MoodleXml:
+        return u"Moodle XML"_s;
+    }
+    return {};
+}
+
+void refuse_file(ExchangeFormat format, std::int64_t line, std::int64_t column, const QString& reason)
+{
+    const QString where = column > 0 ? u"строка %1, столбец %2"_s.arg(line).arg(column) : u"строка %1"_s.arg(line);
+    throw AppError(format_name(format).toStdString() + " file malformed at line " + std::to_string(line) + ", column "
+            + std::to_string(column) + ": " + reason.toStdString(),
+        u"Файл %1 не прочитан: %2: %3. Ничего не импортировано."_s.arg(format_name(format), where, reason));
+}
+
+void check_import_size(std::int64_t size, ExchangeFormat format)
+{
+    if (size > MAX_IMPORT_BYTES)
+        throw AppError("import file of " + std::to_string(size) + " bytes is over the limit",
+            u"Файл %1 слишком велик (%2 МБ): импортируются файлы до %3 МБ. Ничего не импортировано."_s
+                .arg(format_name(format))
+                .arg(static_cast<double>(size) / (1024.0 * 1024.0), 0, 'f', 1)
+                .arg(MAX_IMPORT_BYTES / (1024 * 1024)));
+}
+
+QString decode_utf8(std::string_view bytes, ExchangeFormat format)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = utf8_sequence(p + i, bytes.size() - i);
+        if (len == 0)
+            refuse_file(format, line, column, u"текст не в кодировке UTF-8 (сохраните файл в UTF-8)"_s);
+        if (p[i] == '\n') {
+            ++line;
+            column = 1;
+        } else
+            ++column;
+        i += len;
+    }
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString short_name(const QString& text)
+{
+    QString first = text.trimmed().section(u'\n', 0, 0).trimmed();
+    if (first.size() > 60)
+        first = first.left(59) + u'…';
+    return first;
+}
+
+QString unexportable_reason(const Question& question)
+{
+    if (question.answers.empty())
+        return u"у вопроса нет вариантов ответа"_s;
+    if (question.correct < 0 || question.correct >= static_cast<std::int64_t>(question.answers.size()))
+        return u"правильный ответ не выбран среди вариантов"_s;
+    return {};
+}
+
+std::string checked_picture(const QByteArray& bytes)
+{
+    std::string text = bytes.toBase64().toStdString();
+    (void)base64_to_image(text); // throws with the reason the editor would give
+    return text;
+}

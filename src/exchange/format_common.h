@@ -1,0 +1,74 @@
+#pragma once
+
+#include "storage/bank.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the readers and writers of the exchange formats (gift.h, aiken.h,
+// moodle_xml.h) share: the formats, the results they give, and the rules every
+// one of them keeps alike: the size limit, strict UTF-8, one wording of a
+// refused file, and what makes a question exportable at all.
+
+enum class ExchangeFormat { Gift, Aiken, MoodleXml };
+
+// The name of a format as the teacher knows it: «GIFT», «Aiken», «Moodle XML».
+QString format_name(ExchangeFormat format);
+
+// The largest file an import reads. Moodle XML files carry their pictures, so
+// the limit is generous, yet far below what would exhaust memory.
+inline constexpr std::int64_t MAX_IMPORT_BYTES = 32 * 1024 * 1024;
+
+// A question of the file that was not imported, and why (in Russian).
+struct SkippedQuestion {
+    std::int64_t line = 0; // where the question starts in the file, from 1
+    QString name; // its title, or the start of its text; may be empty
+    QString reason;
+};
+
+struct ImportResult {
+    std::vector<Question> questions; // in the order of the file
+    std::vector<SkippedQuestion> skipped;
+};
+
+// A question of the test that an export left out or wrote with a loss.
+struct ExportNote {
+    int number = 0; // its position in the test, from 1
+    QString reason;
+};
+
+struct ExportResult {
+    std::string text; // the whole file, UTF-8
+    int exported = 0;
+    std::vector<ExportNote> left_out; // questions not written at all
+    std::vector<ExportNote> losses; // written, but without something (a picture)
+};
+
+// Decodes strict UTF-8 (a leading byte-order mark is dropped). Throws the
+// malformed-file error of `format` at the line and column of the first invalid
+// sequence.
+QString decode_utf8(std::string_view bytes, ExchangeFormat format);
+
+// Throws the AppError for a malformed file: «Файл … не прочитан: строка L,
+// столбец C: reason. Ничего не импортировано.» A column of 0 is left out.
+[[noreturn]] void refuse_file(ExchangeFormat format, std::int64_t line, std::int64_t column, const QString& reason);
+
+// Throws AppError when `size` bytes are more than MAX_IMPORT_BYTES.
+void check_import_size(std::int64_t size, ExchangeFormat format);
+
+// A short name for a question in the reports: its first line, cut at 60 letters.
+QString short_name(const QString& text);
+
+// Why `question` cannot be exported in any format (no options, or no right
+// option among them), or an empty text when it can.
+QString unexportable_reason(const Question& question);
+
+// The picture of an imported question: the bytes as one line of Base64, taken
+// only when they decode like a picture chosen by hand. Throws AppError with the
+// decoder's Russian reason.
+std::string checked_picture(const QByteArray& bytes);
