@@ -4,21 +4,17 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <typeindex>
 
+class AnalysisView;
+class AttemptView;
 class Navigator;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStackedWidget;
-class QTableView;
-class QTableWidget;
 class QTimer;
+class ResultsListView;
 class ResultsModel;
 
 // The teacher's «Результаты»: the journal's attempts in a table with filters,
@@ -26,6 +22,7 @@ class ResultsModel;
 // It has three views, one at a time: the list of attempts, an attempt, and the
 // analysis; «← Назад» goes from the last two to the list and from the list to
 // the page the window names (set_back_target), the teacher's list of tests.
+// The views only show; the page reads the journal and runs the commands.
 //
 // The journal is opened when the page is first shown and read again every few
 // seconds while the list is in view, so that a lesson's results come in as
@@ -53,37 +50,16 @@ public:
     void export_rows();
     void delete_selected();
 
-    // The filter as the page's fields now make it.
-    AttemptFilter filter() const;
-
     // The folder of attempts waiting to be sent from this computer.
     QString spool_folder;
     // How often the list is read again while it is in view, in milliseconds.
     QTimer* timer;
 
     ResultsModel* model;
-    QTableView* table;
-    QComboBox* test_box;
-    QComboBox* class_box;
-    QCheckBox* from_check;
-    QDateEdit* from_date;
-    QCheckBox* to_check;
-    QDateEdit* to_date;
-    QLineEdit* name_field;
-    QPushButton* analysis_button;
-    QLabel* status; // how many attempts pass the filter
-    QLabel* notice; // what was exported last
-    QLabel* problem; // why the journal cannot be read, else hidden
-    QLabel* spool_label;
-
     QStackedWidget* views;
-    QWidget* list_view;
-    QWidget* attempt_view;
-    QLabel* attempt_heading;
-    QTableWidget* answers_table;
-    QWidget* analysis_view;
-    QLabel* analysis_heading;
-    QTableWidget* analysis_table;
+    ResultsListView* list_view;
+    AttemptView* attempt_view;
+    AnalysisView* analysis_view;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,13 +70,11 @@ private:
     // Runs `work` on the journal; on failure shows why on the page, drops the
     // connection (the next try opens a new one) and returns false.
     bool with_journal(const std::function<void()>& work);
-    void show_problem(const QString& text);
     void apply_filter();
     void fill_choices();
     void update_status();
     void update_spool();
     void go_back();
-    void show_attempt(const Attempt& attempt);
 
     Navigator* root_;
     std::optional<std::type_index> back_target_;

@@ -1,7 +1,10 @@
 // The teacher's «Результаты» page over a SQLite journal beside the sandbox's
 // bank: five attempts, four of them of one test whose questions are made so
 // that the analysis flags three of five.
+#include "journal/analysis_view.h"
+#include "journal/attempt_view.h"
 #include "journal/journal_db.h"
+#include "journal/results_list_view.h"
 #include "journal/results_model.h"
 #include "journal/results_page.h"
 #include "journal/spool.h"
@@ -131,9 +134,9 @@ private:
 
     void select(const QStringList& names)
     {
-        page->table->clearSelection();
+        page->list_view->table->clearSelection();
         for (const QString& name : names)
-            page->table->selectionModel()->select(
+            page->list_view->table->selectionModel()->select(
                 page->model->index(pupils().indexOf(name), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
@@ -146,11 +149,11 @@ private:
 
     void clear_filters()
     {
-        page->test_box->setCurrentIndex(0);
-        page->class_box->setCurrentIndex(0);
-        page->from_check->setChecked(false);
-        page->to_check->setChecked(false);
-        page->name_field->clear();
+        page->list_view->test_box->setCurrentIndex(0);
+        page->list_view->class_box->setCurrentIndex(0);
+        page->list_view->from_check->setChecked(false);
+        page->list_view->to_check->setChecked(false);
+        page->list_view->name_field->clear();
     }
 
 private slots:
@@ -199,13 +202,13 @@ private slots:
             (QStringList { u"01.12.2026 08:00"_s, u"Иванов Пётр"_s, u"7А"_s, u"Физика"_s, u"4 / 6"_s, u"66,7 %"_s,
                 u"3"_s, u"2 мин 30 с"_s, u"завершена"_s }));
         QCOMPARE(last.last(), u"прервана"_s);
-        QCOMPARE(page->status->text(), u"Попыток: 5"_s);
-        QVERIFY(page->spool_label->isHidden());
-        QVERIFY(page->problem->isHidden());
-        QCOMPARE(page->test_box->count(), 3);
-        QCOMPARE(page->test_box->itemText(0), u"Все тесты"_s);
-        QCOMPARE(page->class_box->itemText(0), u"Все классы"_s);
-        QVERIFY(!page->analysis_button->isEnabled());
+        QCOMPARE(page->list_view->status->text(), u"Попыток: 5"_s);
+        QVERIFY(page->list_view->spool_label->isHidden());
+        QVERIFY(page->list_view->problem->isHidden());
+        QCOMPARE(page->list_view->test_box->count(), 3);
+        QCOMPARE(page->list_view->test_box->itemText(0), u"Все тесты"_s);
+        QCOMPARE(page->list_view->class_box->itemText(0), u"Все классы"_s);
+        QVERIFY(!page->list_view->analysis_button->isEnabled());
         QVERIFY(page->timer->isActive());
 
         click(page, u"back"_s);
@@ -234,7 +237,7 @@ private slots:
         };
         for (const Case& one : cases) {
             // As a click on the heading does.
-            page->table->sortByColumn(one.column, one.order);
+            page->list_view->table->sortByColumn(one.column, one.order);
             QCOMPARE(pupils(), one.pupils);
             QCOMPARE(page->model->order().descending, one.order == Qt::DescendingOrder);
         }
@@ -249,37 +252,38 @@ private slots:
             QStringList pupils;
         };
         const Case cases[] = {
-            { "test", [this] { choose(page->test_box, u"Химия"_s); }, { u"Петров Олег"_s } },
-            { "class", [this] { choose(page->class_box, u"7А"_s); }, { u"Сидоров Иван"_s, u"Иванов Пётр"_s } },
+            { "test", [this] { choose(page->list_view->test_box, u"Химия"_s); }, { u"Петров Олег"_s } },
+            { "class", [this] { choose(page->list_view->class_box, u"7А"_s); },
+                { u"Сидоров Иван"_s, u"Иванов Пётр"_s } },
             { "from",
                 [this] {
-                    page->from_date->setDate(QDate(2026, 12, 3));
-                    page->from_check->setChecked(true);
+                    page->list_view->from_date->setDate(QDate(2026, 12, 3));
+                    page->list_view->from_check->setChecked(true);
                 },
                 { u"Петров Олег"_s, u"Кузнецова Ольга"_s, u"Сидоров Иван"_s } },
             // The last day counts whole.
             { "to",
                 [this] {
-                    page->to_date->setDate(QDate(2026, 12, 2));
-                    page->to_check->setChecked(true);
+                    page->list_view->to_date->setDate(QDate(2026, 12, 2));
+                    page->list_view->to_check->setChecked(true);
                 },
                 { u"Петрова Анна"_s, u"Иванов Пётр"_s } },
             { "from and to on one day",
                 [this] {
-                    page->from_date->setDate(QDate(2026, 12, 3));
-                    page->from_check->setChecked(true);
-                    page->to_date->setDate(QDate(2026, 12, 3));
-                    page->to_check->setChecked(true);
+                    page->list_view->from_date->setDate(QDate(2026, 12, 3));
+                    page->list_view->from_check->setChecked(true);
+                    page->list_view->to_date->setDate(QDate(2026, 12, 3));
+                    page->list_view->to_check->setChecked(true);
                 },
                 { u"Сидоров Иван"_s } },
             // An unticked date bounds nothing, whatever it shows.
-            { "unticked date", [this] { page->from_date->setDate(QDate(2030, 1, 1)); }, {} },
-            { "name in another letter case", [this] { page->name_field->setText(u"ПЕТРОВ"_s); },
+            { "unticked date", [this] { page->list_view->from_date->setDate(QDate(2030, 1, 1)); }, {} },
+            { "name in another letter case", [this] { page->list_view->name_field->setText(u"ПЕТРОВ"_s); },
                 { u"Петров Олег"_s, u"Петрова Анна"_s } },
             { "test and class",
                 [this] {
-                    choose(page->test_box, u"Физика"_s);
-                    choose(page->class_box, u"7Б"_s);
+                    choose(page->list_view->test_box, u"Физика"_s);
+                    choose(page->list_view->class_box, u"7Б"_s);
                 },
                 { u"Кузнецова Ольга"_s, u"Петрова Анна"_s } },
         };
@@ -289,33 +293,34 @@ private slots:
             one.set();
             const QStringList expected = one.pupils.isEmpty() ? everybody : one.pupils;
             QVERIFY2(pupils() == expected, one.name);
-            QVERIFY2(page->status->text() == u"Попыток: %1"_s.arg(expected.size()), one.name);
-            QVERIFY2(page->analysis_button->isEnabled() == (page->test_box->currentIndex() > 0), one.name);
+            QVERIFY2(page->list_view->status->text() == u"Попыток: %1"_s.arg(expected.size()), one.name);
+            QVERIFY2(page->list_view->analysis_button->isEnabled() == (page->list_view->test_box->currentIndex() > 0),
+                one.name);
         }
         // Nothing passes: the page says so.
         clear_filters();
-        page->name_field->setText(u"Нет такого"_s);
+        page->list_view->name_field->setText(u"Нет такого"_s);
         QCOMPARE(page->model->rowCount(), 0);
-        QCOMPARE(page->status->text(), u"Попыток нет"_s);
+        QCOMPARE(page->list_view->status->text(), u"Попыток нет"_s);
     }
 
     void a_new_attempt_appears_keeping_the_selection()
     {
         enter();
-        choose(page->test_box, u"Физика"_s);
+        choose(page->list_view->test_box, u"Физика"_s);
         select({ u"Петрова Анна"_s });
-        page->table->setCurrentIndex(page->table->selectionModel()->selectedRows().front());
+        page->list_view->table->setCurrentIndex(page->list_view->table->selectionModel()->selectedRows().front());
         write(attempt(u"Новиков Денис"_s, u"9В"_s, u"Физика"_s, 9, "11111"));
 
         click(page, u"refresh"_s);
         QCOMPARE(pupils().front(), u"Новиков Денис"_s);
         QCOMPARE(page->model->rowCount(), 5);
-        const auto selected = page->table->selectionModel()->selectedRows();
+        const auto selected = page->list_view->table->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(page->model->attempt(selected.front().row()).pupil, u"Петрова Анна"_s);
-        QCOMPARE(page->model->attempt(page->table->currentIndex().row()).pupil, u"Петрова Анна"_s);
-        QCOMPARE(page->test_box->currentText(), u"Физика"_s);
-        QVERIFY(page->class_box->findText(u"9В"_s) > 0);
+        QCOMPARE(page->model->attempt(page->list_view->table->currentIndex().row()).pupil, u"Петрова Анна"_s);
+        QCOMPARE(page->list_view->test_box->currentText(), u"Физика"_s);
+        QVERIFY(page->list_view->class_box->findText(u"9В"_s) > 0);
 
         // The timer reads the journal again by itself while the list is in view.
         write(attempt(u"Орлова Вера"_s, u"9В"_s, u"Физика"_s, 10, "11111"));
@@ -336,28 +341,28 @@ private slots:
         }
         enter();
         QCOMPARE(page->model->rowCount(), ResultsModel::PAGE);
-        QCOMPARE(page->status->text(), u"Попыток: %1"_s.arg(many.size() + 5));
+        QCOMPARE(page->list_view->status->text(), u"Попыток: %1"_s.arg(many.size() + 5));
         for (int step = 0; step < 3; ++step) {
-            page->table->scrollToBottom();
+            page->list_view->table->scrollToBottom();
             QCoreApplication::processEvents();
         }
         QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
-        const int scrolled = page->table->verticalScrollBar()->value();
+        const int scrolled = page->list_view->table->verticalScrollBar()->value();
         QVERIFY(scrolled > 0);
         click(page, u"refresh"_s);
         QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
-        QCOMPARE(page->table->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(page->list_view->table->verticalScrollBar()->value(), scrolled);
     }
 
     void an_attempt_shows_each_answer_right_or_wrong()
     {
         enter();
-        page->table->setFocus();
-        page->table->setCurrentIndex(page->model->index(pupils().indexOf(u"Сидоров Иван"_s), 0));
-        QTest::keyClick(page->table, Qt::Key_Return);
+        page->list_view->table->setFocus();
+        page->list_view->table->setCurrentIndex(page->model->index(pupils().indexOf(u"Сидоров Иван"_s), 0));
+        QTest::keyClick(page->list_view->table, Qt::Key_Return);
         QCOMPARE(page->views->currentWidget(), page->attempt_view);
-        QVERIFY(page->attempt_heading->text().contains(u"Сидоров Иван"_s));
-        QTableWidget* table = page->answers_table;
+        QVERIFY(page->attempt_view->attempt_heading->text().contains(u"Сидоров Иван"_s));
+        QTableWidget* table = page->attempt_view->answers_table;
         QCOMPARE(table->rowCount(), 6);
         const QStringList expected[] = {
             { u"1"_s, u"Q1"_s, u"верный"_s, u"верный"_s, u"верно"_s },
@@ -381,22 +386,22 @@ private slots:
 
         // A double click opens one too.
         const QModelIndex index = page->model->index(pupils().indexOf(u"Петров Олег"_s), 1);
-        const QPoint centre = page->table->visualRect(index).center();
+        const QPoint centre = page->list_view->table->visualRect(index).center();
         // As on screen, the second click of a double click follows a first one.
-        QTest::mouseClick(page->table->viewport(), Qt::LeftButton, {}, centre);
-        QTest::mouseDClick(page->table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(page->views->currentWidget(), page->attempt_view);
-        QVERIFY(page->attempt_heading->text().contains(u"прервана"_s));
-        QCOMPARE(page->answers_table->rowCount(), 1);
+        QVERIFY(page->attempt_view->attempt_heading->text().contains(u"прервана"_s));
+        QCOMPARE(page->attempt_view->answers_table->rowCount(), 1);
     }
 
     void analysis_flags_questions_in_words_and_colour()
     {
         enter();
-        choose(page->test_box, u"Физика"_s);
+        choose(page->list_view->test_box, u"Физика"_s);
         click(page, u"analysis_button"_s);
         QCOMPARE(page->views->currentWidget(), page->analysis_view);
-        QTableWidget* table = page->analysis_table;
+        QTableWidget* table = page->analysis_view->analysis_table;
         QCOMPARE(table->rowCount(), 6);
         const QStringList flags[] = {
             { u"Q1"_s, u"4"_s, u"100,0 %"_s, u"все ответили верно"_s },
@@ -427,7 +432,7 @@ private slots:
     void exports_the_filtered_rows_to_xlsx_and_csv()
     {
         enter();
-        choose(page->class_box, u"7А"_s);
+        choose(page->list_view->class_box, u"7А"_s);
 
         // Without a suffix the book is XLSX.
         answers->answer_save(sandbox->file(u"итоги"_s));
@@ -451,7 +456,7 @@ private slots:
         QVERIFY(text.contains(u"Иванов Пётр;7А;Физика"_s));
         QVERIFY(text.contains(u"66,7"_s));
         QVERIFY(!text.contains(u"Петрова"_s));
-        QVERIFY(page->notice->text().contains(u"итоги.csv"_s));
+        QVERIFY(page->list_view->notice->text().contains(u"итоги.csv"_s));
 
         // A cancelled choice writes nothing.
         answers->answer_save(std::nullopt);
@@ -477,7 +482,7 @@ private slots:
         QCOMPARE(db.classes(), (QStringList { u"7А"_s, u"7Б"_s }));
 
         // Nothing selected: no question.
-        page->table->clearSelection();
+        page->list_view->table->clearSelection();
         click(page, u"delete"_s);
         QCOMPARE(answers->of_kind(u"question"_s).size(), 2u);
     }
@@ -487,8 +492,8 @@ private slots:
         spool_attempt(attempt(u"Ждущий"_s, u"5А"_s, u"Физика"_s, 5, "1"), page->spool_folder);
         spool_attempt(attempt(u"Ждущая"_s, u"5А"_s, u"Физика"_s, 5, "1"), page->spool_folder);
         enter();
-        QVERIFY(page->spool_label->isVisible());
-        QCOMPARE(page->spool_label->text(), u"Ожидают отправки на этом компьютере: 2"_s);
+        QVERIFY(page->list_view->spool_label->isVisible());
+        QCOMPARE(page->list_view->spool_label->text(), u"Ожидают отправки на этом компьютере: 2"_s);
     }
 
     // A damaged journal is said in a line on the page, no box, from the
@@ -504,11 +509,11 @@ private slots:
         }
         page->timer->setInterval(20);
         enter();
-        QVERIFY(page->problem->isVisible());
-        QVERIFY(page->problem->text().startsWith(u"Журнал результатов недоступен."_s));
+        QVERIFY(page->list_view->problem->isVisible());
+        QVERIFY(page->list_view->problem->text().startsWith(u"Журнал результатов недоступен."_s));
         QCOMPARE(page->model->rowCount(), 0);
         QTest::qWait(100); // a few ticks
-        QVERIFY(page->problem->isVisible());
+        QVERIFY(page->list_view->problem->isVisible());
         answers->answer_save(sandbox->file(u"out.xlsx"_s));
         click(page, u"export"_s); // a command the teacher gives gets the box
         QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
@@ -516,7 +521,7 @@ private slots:
 
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(path + u".good"_s, path));
-        QTRY_VERIFY(page->problem->isHidden());
+        QTRY_VERIFY(page->list_view->problem->isHidden());
         QCOMPARE(page->model->rowCount(), 5);
     }
 };
