@@ -3,8 +3,10 @@
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
 #include "graphs/equation_text.h"
+#include "graphs/fit_legend_item.h"
 #include "graphs/log.h"
 #include "graphs/number_text.h"
+#include "graphs/points_graph.h"
 #include "graphs/r_squared.h"
 #include "storage/error.h"
 #include "ui/dialogs.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPaintEngine>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -93,115 +94,7 @@ QString axis_name(const QString& text, const QString& fallback)
     return name.isEmpty() ? fallback : name;
 }
 
-// Points of one series. On the screen and in pictures of pixels each disc is
-// one prepared picture copied into place: antialiasing 100 000 ellipses one by
-// one made a large chart open slowly. Drawn larger, rotated or into a vector
-// file (SVG, PDF), the discs stay real circles.
-class PointsGraph : public QCPGraph {
-public:
-    using QCPGraph::QCPGraph;
-
-protected:
-    void drawScatterPlot(
-        QCPPainter* painter, const QVector<QPointF>& scatters, const QCPScatterStyle& style) const override
-    {
-        if (style.shape() != QCPScatterStyle::ssDisc || painter->paintEngine() == nullptr
-            || painter->paintEngine()->type() != QPaintEngine::Raster
-            || painter->modes().testFlag(QCPPainter::pmVectorized)
-            || painter->transform().type() > QTransform::TxTranslate) {
-            QCPGraph::drawScatterPlot(painter, scatters, style);
-            return;
-        }
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        // The disc and its antialiased rim, with room to sit a quarter pixel
-        // further right or down: one picture for each quarter-pixel offset keeps
-        // every disc within an eighth of a pixel of where the circle would be.
-        const int side = static_cast<int>(std::ceil(style.size())) + 3;
-        const double half = (side - 1) / 2.0;
-        if (markers_.empty() || marker_ratio_ != ratio || marker_color_ != mPen.color()
-            || marker_size_ != style.size()) {
-            markers_.clear();
-            for (int step = 0; step < STEPS * STEPS; ++step) {
-                const int pixels = static_cast<int>(std::ceil(side * ratio));
-                QPixmap marker(pixels, pixels);
-                marker.setDevicePixelRatio(ratio);
-                marker.fill(Qt::transparent);
-                QCPPainter on(&marker);
-                on.setRenderHint(QPainter::Antialiasing);
-                style.applyTo(&on, mPen);
-                style.drawShape(&on, half + double(step % STEPS) / STEPS, half + double(step / STEPS) / STEPS);
-                on.end();
-                markers_.push_back(marker);
-            }
-            marker_ratio_ = ratio;
-            marker_color_ = mPen.color();
-            marker_size_ = style.size();
-        }
-        // Whole pixels of the device, so that each picture is copied, not resampled.
-        const double dx = painter->transform().dx();
-        const double dy = painter->transform().dy();
-        for (const QPointF& at : scatters) {
-            const double left = at.x() + dx - half;
-            const double top = at.y() + dy - half;
-            double whole_left = std::floor(left);
-            double whole_top = std::floor(top);
-            long step_x = std::lround((left - whole_left) * STEPS);
-            long step_y = std::lround((top - whole_top) * STEPS);
-            if (step_x == STEPS) {
-                step_x = 0;
-                whole_left += 1;
-            }
-            if (step_y == STEPS) {
-                step_y = 0;
-                whole_top += 1;
-            }
-            painter->drawPixmap(
-                QPointF(whole_left - dx, whole_top - dy), markers_[static_cast<std::size_t>(step_y * STEPS + step_x)]);
-        }
-    }
-
-private:
-    static constexpr int STEPS = 4;
-    mutable std::vector<QPixmap> markers_;
-    mutable qreal marker_ratio_ = 0;
-    mutable QColor marker_color_;
-    mutable double marker_size_ = 0;
-};
-
 } // namespace
-
-FitLegendItem::FitLegendItem(
-    QCPLegend* legend, QCPAbstractPlottable* curve, const QString& equation, const QString& r_squared)
-    : QCPPlottableLegendItem(legend, curve)
-    , equation_(equation)
-    , r_squared_(r_squared)
-{
-}
-
-QString FitLegendItem::text(const QString& name) const { return name + u'\n' + equation_ + u"    "_s + r_squared_; }
-
-// The entry draws and measures its plottable's name: for that moment the name
-// is the whole text, equation and R² under it.
-void FitLegendItem::draw(QCPPainter* painter)
-{
-    if (mPlottable == nullptr)
-        return;
-    const QString name = mPlottable->name();
-    mPlottable->setName(text(name));
-    QCPPlottableLegendItem::draw(painter);
-    mPlottable->setName(name);
-}
-
-QSize FitLegendItem::minimumOuterSizeHint() const
-{
-    if (mPlottable == nullptr)
-        return QCPPlottableLegendItem::minimumOuterSizeHint();
-    const QString name = mPlottable->name();
-    mPlottable->setName(text(name));
-    const QSize size = QCPPlottableLegendItem::minimumOuterSizeHint();
-    mPlottable->setName(name);
-    return size;
-}
 
 ChartWindow::ChartWindow()
     : chart_(new QCustomPlot(this))

@@ -3,6 +3,8 @@
 
 #include "graphs_fixture.h"
 
+#include "graphs/fit_legend_item.h"
+
 #include <qcustomplot.h>
 
 #include <QClipboard>
