@@ -2,12 +2,9 @@
 
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
-#include "graphs/equation_text.h"
 #include "graphs/fit_legend_item.h"
 #include "graphs/log.h"
-#include "graphs/number_text.h"
 #include "graphs/points_graph.h"
-#include "graphs/r_squared.h"
 #include "storage/error.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -34,8 +31,6 @@ namespace {
 
 // Size in pixels of the point markers and the arrowheads.
 constexpr double marker_size = 7;
-// Room left around the data: a twentieth of the span on each side.
-constexpr double range_margin = 0.05;
 
 std::vector<ChartWindow*>& registry()
 {
@@ -51,52 +46,9 @@ int next_number()
 
 QVector<double> to_vector(const std::vector<double>& values) { return QVector<double>(values.begin(), values.end()); }
 
-// An axis range around [low, high] with the usual margins; a range of a single
-// value (only the origin) widens to a small interval around it.
-std::pair<double, double> with_margins(double low, double high)
-{
-    double span = high - low;
-    if (!(span > QCPRange::minRange * 1e3)) {
-        const double middle = (low + high) / 2;
-        const double half = middle == 0 ? 0.05 : std::abs(middle) * 0.05;
-        low = middle - half;
-        high = middle + half;
-        span = high - low;
-    }
-    low -= span * range_margin;
-    high += span * range_margin;
-    const double limit = QCPRange::maxRange / 4;
-    return { std::max(low, -limit), std::min(high, limit) };
-}
-
-// Why a series shows only its points: its curve goes beyond the largest numbers
-// the computer can hold somewhere between them.
-QString curve_too_large(const QString& name)
-{
-    const QString which = name.trimmed().isEmpty() ? u"Кривая графика без названия"_s : u"Кривая «%1»"_s.arg(name);
-    return which + u" не построена: её значения слишком велики для вычислений. Показаны только точки."_s;
-}
-
-// Why a curve is one of many: fewer distinct x than its degree needs.
-QString underdetermined(const QString& name, int degree, std::size_t distinct)
-{
-    const QString which = name.trimmed().isEmpty() ? u"У графика без названия"_s : u"У графика «%1»"_s.arg(name);
-    return which
-        + u" точек с разными x — %1, а для степени %2 нужно не меньше %3: кривая проходит через точки, но она лишь "
-          u"одна из многих таких. Выберите степень поменьше."_s.arg(distinct)
-              .arg(degree)
-              .arg(degree + 1);
-}
-
-QString axis_name(const QString& text, const QString& fallback)
-{
-    const QString name = text.trimmed();
-    return name.isEmpty() ? fallback : name;
-}
-
 } // namespace
 
-ChartWindow::ChartWindow()
+ChartWindow::ChartWindow(const ChartPlan& plan)
     : chart_(new QCustomPlot(this))
     , coordinates_(new QLabel(this))
 {
@@ -175,6 +127,10 @@ ChartWindow::ChartWindow()
     // The plot emits no signal when the pointer leaves it: the readout would keep
     // the last place it was over.
     chart_->installEventFilter(this);
+
+    for (const SeriesPlan& series : plan.series)
+        add_series(series);
+    finish(plan);
 }
 
 ChartWindow::~ChartWindow() { std::erase(registry(), this); }
@@ -244,75 +200,46 @@ bool ChartWindow::drag_legend(QMouseEvent* event)
 
 QPointF ChartWindow::legend_position() const { return chart_->axisRect()->insetLayout()->insetRect(0).topLeft(); }
 
-void ChartWindow::include(double x, double y)
-{
-    if (std::isfinite(x)) {
-        x_low_ = std::min(x_low_, x);
-        x_high_ = std::max(x_high_, x);
-    }
-    if (std::isfinite(y)) {
-        y_low_ = std::min(y_low_, y);
-        y_high_ = std::max(y_high_, y);
-    }
-}
-
-void ChartWindow::add_points(const std::vector<double>& xs, const std::vector<double>& ys)
+void ChartWindow::add_series(const SeriesPlan& series)
 {
     QCPGraph* points = new PointsGraph(chart_->xAxis, chart_->yAxis);
     points->setLineStyle(QCPGraph::lsNone);
     const QColor color = cycle_color(series_++);
     points->setPen(QPen(color));
     points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, color, marker_size));
-    points->setData(to_vector(xs), to_vector(ys));
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        include(xs[i], ys[i]);
-}
+    points->setData(to_vector(series.xs), to_vector(series.ys));
 
-void ChartWindow::add_curve(const Curve& curve, const QColor& color, const QString& label, const QString& equation,
-    const QString& r_squared, const QString& unnamed)
-{
-    auto* line = new QCPCurve(chart_->xAxis, chart_->yAxis);
-    line->setPen(QPen(color, 2));
-    line->setName(label);
-    line->setData(to_vector(curve.xx), to_vector(curve.yy));
-    if (!label.isEmpty() && !label.startsWith(u'_')) {
-        chart_->legend->addItem(new FitLegendItem(chart_->legend, line, equation, r_squared));
-    } else {
-        const QString text = unnamed + u": "_s + equation + u"    "_s + r_squared;
-        if (equations_ == nullptr) {
-            equations_ = text_row(Qt::black);
-            equations_->setObjectName(u"equations"_s);
-            equations_->setText(text);
-        } else {
-            equations_->setText(equations_->text() + u'\n' + text);
-        }
+    if (series.curve) {
+        auto* line = new QCPCurve(chart_->xAxis, chart_->yAxis);
+        line->setPen(QPen(series.color.value_or(Qt::black), 2));
+        line->setName(series.name);
+        line->setData(to_vector(series.curve->xx), to_vector(series.curve->yy));
+        if (series.in_legend())
+            chart_->legend->addItem(new FitLegendItem(chart_->legend, line, series.equation, series.r_squared));
+        else
+            add_line(equations_, Qt::black, u"equations"_s,
+                series.unnamed() + u": "_s + series.equation + u"    "_s + series.r_squared);
     }
-    for (std::size_t i = 0; i < curve.xx.size(); ++i)
-        include(curve.xx[i], curve.yy[i]);
+    for (const QString& note : series.notes)
+        add_line(notes_, QColor(0xb0, 0x00, 0x00), u"notes"_s, note);
 }
 
-QCPTextElement* ChartWindow::text_row(QColor color)
+void ChartWindow::add_line(QCPTextElement*& row, const QColor& color, const QString& name, const QString& text)
 {
-    auto* row = new QCPTextElement(chart_);
+    if (row != nullptr) {
+        row->setText(row->text() + u'\n' + text);
+        return;
+    }
+    row = new QCPTextElement(chart_);
+    row->setObjectName(name);
     row->setTextColor(color);
     row->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
     row->setMargins(QMargins(15, 0, 15, 6));
+    row->setText(text);
     chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, row);
-    return row;
 }
 
-void ChartWindow::add_note(const QString& text)
-{
-    if (notes_ == nullptr) {
-        notes_ = text_row(QColor(0xb0, 0x00, 0x00));
-        notes_->setObjectName(u"notes"_s);
-        notes_->setText(text);
-        return;
-    }
-    notes_->setText(notes_->text() + u'\n' + text);
-}
-
-void ChartWindow::finish(const QString& x_name, const QString& y_name)
+void ChartWindow::finish(const ChartPlan& plan)
 {
     // Axis lines: only the bottom and the left one, each moved onto the other's
     // zero before every drawing (place_axes), with its ticks and tick labels.
@@ -335,13 +262,13 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
 
     // Axis names just beyond the arrowheads, at the plot-area fraction 1.02.
     x_label_ = new QCPItemText(chart_);
-    x_label_->setText(x_name);
+    x_label_->setText(plan.x_name);
     x_label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     x_label_->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
     x_label_->position->setTypeY(QCPItemPosition::ptPlotCoords);
     x_label_->position->setCoords(1.02, 0);
     y_label_ = new QCPItemText(chart_);
-    y_label_->setText(y_name);
+    y_label_->setText(plan.y_name);
     y_label_->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     y_label_->position->setTypeX(QCPItemPosition::ptPlotCoords);
     y_label_->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
@@ -367,11 +294,10 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     chart_->xAxis->grid()->setVisible(true);
     chart_->yAxis->grid()->setVisible(true);
 
-    // The arrowheads count as data at 0, so both ranges hold the origin.
-    home_x_ = with_margins(x_low_, x_high_);
-    home_y_ = with_margins(y_low_, y_high_);
-    chart_->xAxis->setRange(home_x_.first, home_x_.second);
-    chart_->yAxis->setRange(home_y_.first, home_y_.second);
+    home_x_ = plan.x_range;
+    home_y_ = plan.y_range;
+    chart_->xAxis->setRange(home_x_.low, home_x_.high);
+    chart_->yAxis->setRange(home_y_.low, home_y_.high);
 }
 
 void ChartWindow::prepare_layout(QSize view)
@@ -419,8 +345,8 @@ void ChartWindow::place_axes()
 
 void ChartWindow::reset_view()
 {
-    chart_->xAxis->setRange(home_x_.first, home_x_.second);
-    chart_->yAxis->setRange(home_y_.first, home_y_.second);
+    chart_->xAxis->setRange(home_x_.low, home_x_.high);
+    chart_->yAxis->setRange(home_y_.low, home_y_.high);
     chart_->replot();
 }
 
@@ -511,58 +437,10 @@ void ChartWindow::export_to(const QString& path, Format format)
             "cannot write the chart to " + path.toStdString(), u"Не удалось сохранить график в файл «%1»"_s.arg(path));
 }
 
-void usable_points(
-    const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys)
-{
-    xs.clear();
-    ys.clear();
-    for (const auto& [x_text, y_text] : rows) {
-        const std::optional<double> x = parse_number(x_text);
-        const std::optional<double> y = parse_number(y_text);
-        // Infinite and not-a-number values cannot be drawn or fitted.
-        if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
-            xs.push_back(*x);
-            ys.push_back(*y);
-        }
-    }
-}
-
 std::unique_ptr<ChartWindow> build_chart(
     const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name)
 {
-    auto chart = std::make_unique<ChartWindow>();
-    std::vector<double> xs;
-    std::vector<double> ys;
-    for (const SeriesTexts& one : series) {
-        usable_points(one.rows, xs, ys);
-        if (xs.size() < 2)
-            continue;
-        const Curve curve = fit_curve(xs, ys, one.degree);
-        chart->add_points(xs, ys);
-        const std::optional<QColor> color = parse_color(one.color);
-        if (!color)
-            throw AppError(
-                "not a colour: \"" + one.color.toStdString() + "\"", u"Неизвестный цвет: «%1»"_s.arg(one.color));
-        if (!curve.drawable()) {
-            chart->add_note(curve_too_large(one.name));
-            continue;
-        }
-        const std::vector<double> coefficients = curve.model.coefficients();
-        // Rounding leaves terms like 8·10⁻¹⁷·x in a fit of equal y: in scaled
-        // units, where |x| and |y| stay below 1, a coefficient below 1e-12 adds
-        // less than that to any value and is not shown.
-        Polynomial shown = curve.model;
-        for (double& c : shown.scaled)
-            if (std::abs(c) < 1e-12)
-                c = 0;
-        chart->add_curve(curve, *color, one.name, equation_text(shown.coefficients()),
-            r_squared_text(r_squared(xs, ys, coefficients)), u"Кривая цвета «%1»"_s.arg(one.color));
-        const std::size_t distinct = distinct_count(xs);
-        if (distinct < static_cast<std::size_t>(curve.model.degree) + 1)
-            chart->add_note(underdetermined(one.name, curve.model.degree, distinct));
-    }
-    chart->finish(axis_name(x_name, u"X"_s), axis_name(y_name, u"Y"_s));
-    return chart;
+    return std::make_unique<ChartWindow>(plan_chart(series, x_name, y_name));
 }
 
 ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart)
