@@ -5,7 +5,7 @@
 #include "graphs/fit_legend_item.h"
 #include "graphs/log.h"
 #include "graphs/points_graph.h"
-#include "storage/error.h"
+#include "storage/file_io.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
@@ -14,8 +14,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
-#include <QSaveFile>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QSvgGenerator>
@@ -407,34 +409,71 @@ void ChartWindow::export_to(const QString& path, Format format)
 {
     // An export lays the chart out afresh at its own size without a replot:
     // start it from axes at the edges, as a replot does, and draw the screen
-    // again afterwards.
+    // again afterwards, whether the file was written or not.
     const QSize size = export_size();
     prepare_layout(size);
-    bool saved = false;
-    if (format == Format::png) {
-        saved = chart_->savePng(path, size.width(), size.height());
-    } else if (format == Format::pdf) {
-        saved = chart_->savePdf(path, size.width(), size.height());
-    } else {
-        QBuffer svg;
-        svg.open(QIODevice::WriteOnly);
+    // The picture is made in memory and written in one piece, its length
+    // checked: the SVG painter does not notice a write that fails, and a file
+    // device forgets a failed write at the next one.
+    const auto fill = [&](QIODevice& file) {
+        QBuffer picture;
+        picture.open(QIODevice::WriteOnly);
+        if (!draw_picture(picture, format, size) || picture.data().isEmpty())
+            return false;
+        return file.write(picture.data()) == picture.data().size();
+    };
+    try {
+        write_file_atomically(path, fill, u"Не удалось сохранить график в файл «%1»: %2."_s);
+    } catch (...) {
+        chart_->replot();
+        throw;
+    }
+    chart_->replot();
+}
+
+bool ChartWindow::draw_picture(QIODevice& into, Format format, QSize size)
+{
+    switch (format) {
+    case Format::png: {
+        QImage image = chart_->toPixmap(size.width(), size.height()).toImage();
+        // Marked 96 dots per inch, as pictures of the chart have always been.
+        const int dots_per_meter = static_cast<int>(96 / 0.0254);
+        image.setDotsPerMeterX(dots_per_meter);
+        image.setDotsPerMeterY(dots_per_meter);
+        return !image.isNull() && image.save(&into, "PNG");
+    }
+    case Format::svg: {
         QSvgGenerator generator;
-        generator.setOutputDevice(&svg);
+        generator.setOutputDevice(&into);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
         generator.setTitle(windowTitle());
         QCPPainter painter;
-        if (painter.begin(&generator)) {
-            chart_->toPainter(&painter, size.width(), size.height());
-            painter.end();
-            QSaveFile file(path);
-            saved = file.open(QIODevice::WriteOnly) && file.write(svg.data()) == svg.data().size() && file.commit();
-        }
+        if (!painter.begin(&generator))
+            return false;
+        chart_->toPainter(&painter, size.width(), size.height());
+        return painter.end();
     }
-    chart_->replot();
-    if (!saved)
-        throw AppError(
-            "cannot write the chart to " + path.toStdString(), u"Не удалось сохранить график в файл «%1»"_s.arg(path));
+    case Format::pdf: {
+        // One page of the picture's size, a pixel to a point, at the screen's
+        // resolution, so that lines keep the width they have on the screen.
+        QPdfWriter writer(&into);
+        writer.setResolution(chart_->logicalDpiY());
+        QPageLayout page(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+        page.setMode(QPageLayout::FullPageMode);
+        if (!writer.setPageLayout(page))
+            return false;
+        QCPPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setWindow(QRect(QPoint(0, 0), size));
+        chart_->toPainter(&painter, size.width(), size.height());
+        return painter.end();
+    }
+    }
+    return false;
 }
 
 std::unique_ptr<ChartWindow> build_chart(

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QLabel;
 class QSpinBox;
 class ArrowHead;
@@ -56,8 +57,9 @@ public:
     // Dragging pans the view, or draws a rectangle to zoom into.
     void set_zoom_to_rect(bool on);
     void set_wheel_zoom(bool on);
-    // Saves through the file-save chooser at the size chosen in the toolbar;
-    // throws AppError when the file cannot be written.
+    // Saves through the file-save chooser at the size chosen in the toolbar.
+    // Throws AppError when the file cannot be written; a file already there is
+    // then left as it was.
     void save_png();
     void save_svg();
     void save_pdf();
@@ -90,6 +92,9 @@ private:
     void show_coordinates(const QPointF& pixel);
     void save_as(Format format);
     void export_to(const QString& path, Format format);
+    // Draws the chart at `size` as a picture of `format` into `into`; false when
+    // the picture could not be made.
+    bool draw_picture(QIODevice& into, Format format, QSize size);
     bool drag_legend(QMouseEvent* event);
 
     QCustomPlot* chart_;
