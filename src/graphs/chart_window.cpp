@@ -2,11 +2,10 @@
 
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
-#include "graphs/equation_text.h"
+#include "graphs/fit_legend_item.h"
 #include "graphs/log.h"
-#include "graphs/number_text.h"
-#include "graphs/r_squared.h"
-#include "storage/error.h"
+#include "graphs/points_graph.h"
+#include "storage/file_io.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
@@ -15,9 +14,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
-#include <QPaintEngine>
-#include <QSaveFile>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QSvgGenerator>
@@ -33,8 +33,6 @@ namespace {
 
 // Size in pixels of the point markers and the arrowheads.
 constexpr double marker_size = 7;
-// Room left around the data: a twentieth of the span on each side.
-constexpr double range_margin = 0.05;
 
 std::vector<ChartWindow*>& registry()
 {
@@ -50,160 +48,9 @@ int next_number()
 
 QVector<double> to_vector(const std::vector<double>& values) { return QVector<double>(values.begin(), values.end()); }
 
-// An axis range around [low, high] with the usual margins; a range of a single
-// value (only the origin) widens to a small interval around it.
-std::pair<double, double> with_margins(double low, double high)
-{
-    double span = high - low;
-    if (!(span > QCPRange::minRange * 1e3)) {
-        const double middle = (low + high) / 2;
-        const double half = middle == 0 ? 0.05 : std::abs(middle) * 0.05;
-        low = middle - half;
-        high = middle + half;
-        span = high - low;
-    }
-    low -= span * range_margin;
-    high += span * range_margin;
-    const double limit = QCPRange::maxRange / 4;
-    return { std::max(low, -limit), std::min(high, limit) };
-}
-
-// Why a series shows only its points: its curve goes beyond the largest numbers
-// the computer can hold somewhere between them.
-QString curve_too_large(const QString& name)
-{
-    const QString which = name.trimmed().isEmpty() ? u"Кривая графика без названия"_s : u"Кривая «%1»"_s.arg(name);
-    return which + u" не построена: её значения слишком велики для вычислений. Показаны только точки."_s;
-}
-
-// Why a curve is one of many: fewer distinct x than its degree needs.
-QString underdetermined(const QString& name, int degree, std::size_t distinct)
-{
-    const QString which = name.trimmed().isEmpty() ? u"У графика без названия"_s : u"У графика «%1»"_s.arg(name);
-    return which
-        + u" точек с разными x — %1, а для степени %2 нужно не меньше %3: кривая проходит через точки, но она лишь "
-          u"одна из многих таких. Выберите степень поменьше."_s.arg(distinct)
-              .arg(degree)
-              .arg(degree + 1);
-}
-
-QString axis_name(const QString& text, const QString& fallback)
-{
-    const QString name = text.trimmed();
-    return name.isEmpty() ? fallback : name;
-}
-
-// Points of one series. On the screen and in pictures of pixels each disc is
-// one prepared picture copied into place: antialiasing 100 000 ellipses one by
-// one made a large chart open slowly. Drawn larger, rotated or into a vector
-// file (SVG, PDF), the discs stay real circles.
-class PointsGraph : public QCPGraph {
-public:
-    using QCPGraph::QCPGraph;
-
-protected:
-    void drawScatterPlot(
-        QCPPainter* painter, const QVector<QPointF>& scatters, const QCPScatterStyle& style) const override
-    {
-        if (style.shape() != QCPScatterStyle::ssDisc || painter->paintEngine() == nullptr
-            || painter->paintEngine()->type() != QPaintEngine::Raster
-            || painter->modes().testFlag(QCPPainter::pmVectorized)
-            || painter->transform().type() > QTransform::TxTranslate) {
-            QCPGraph::drawScatterPlot(painter, scatters, style);
-            return;
-        }
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        // The disc and its antialiased rim, with room to sit a quarter pixel
-        // further right or down: one picture for each quarter-pixel offset keeps
-        // every disc within an eighth of a pixel of where the circle would be.
-        const int side = static_cast<int>(std::ceil(style.size())) + 3;
-        const double half = (side - 1) / 2.0;
-        if (markers_.empty() || marker_ratio_ != ratio || marker_color_ != mPen.color()
-            || marker_size_ != style.size()) {
-            markers_.clear();
-            for (int step = 0; step < STEPS * STEPS; ++step) {
-                const int pixels = static_cast<int>(std::ceil(side * ratio));
-                QPixmap marker(pixels, pixels);
-                marker.setDevicePixelRatio(ratio);
-                marker.fill(Qt::transparent);
-                QCPPainter on(&marker);
-                on.setRenderHint(QPainter::Antialiasing);
-                style.applyTo(&on, mPen);
-                style.drawShape(&on, half + double(step % STEPS) / STEPS, half + double(step / STEPS) / STEPS);
-                on.end();
-                markers_.push_back(marker);
-            }
-            marker_ratio_ = ratio;
-            marker_color_ = mPen.color();
-            marker_size_ = style.size();
-        }
-        // Whole pixels of the device, so that each picture is copied, not resampled.
-        const double dx = painter->transform().dx();
-        const double dy = painter->transform().dy();
-        for (const QPointF& at : scatters) {
-            const double left = at.x() + dx - half;
-            const double top = at.y() + dy - half;
-            double whole_left = std::floor(left);
-            double whole_top = std::floor(top);
-            long step_x = std::lround((left - whole_left) * STEPS);
-            long step_y = std::lround((top - whole_top) * STEPS);
-            if (step_x == STEPS) {
-                step_x = 0;
-                whole_left += 1;
-            }
-            if (step_y == STEPS) {
-                step_y = 0;
-                whole_top += 1;
-            }
-            painter->drawPixmap(
-                QPointF(whole_left - dx, whole_top - dy), markers_[static_cast<std::size_t>(step_y * STEPS + step_x)]);
-        }
-    }
-
-private:
-    static constexpr int STEPS = 4;
-    mutable std::vector<QPixmap> markers_;
-    mutable qreal marker_ratio_ = 0;
-    mutable QColor marker_color_;
-    mutable double marker_size_ = 0;
-};
-
 } // namespace
 
-FitLegendItem::FitLegendItem(
-    QCPLegend* legend, QCPAbstractPlottable* curve, const QString& equation, const QString& r_squared)
-    : QCPPlottableLegendItem(legend, curve)
-    , equation_(equation)
-    , r_squared_(r_squared)
-{
-}
-
-QString FitLegendItem::text(const QString& name) const { return name + u'\n' + equation_ + u"    "_s + r_squared_; }
-
-// The entry draws and measures its plottable's name: for that moment the name
-// is the whole text, equation and R² under it.
-void FitLegendItem::draw(QCPPainter* painter)
-{
-    if (mPlottable == nullptr)
-        return;
-    const QString name = mPlottable->name();
-    mPlottable->setName(text(name));
-    QCPPlottableLegendItem::draw(painter);
-    mPlottable->setName(name);
-}
-
-QSize FitLegendItem::minimumOuterSizeHint() const
-{
-    if (mPlottable == nullptr)
-        return QCPPlottableLegendItem::minimumOuterSizeHint();
-    const QString name = mPlottable->name();
-    mPlottable->setName(text(name));
-    const QSize size = QCPPlottableLegendItem::minimumOuterSizeHint();
-    mPlottable->setName(name);
-    return size;
-}
-
-ChartWindow::ChartWindow()
+ChartWindow::ChartWindow(const ChartPlan& plan)
     : chart_(new QCustomPlot(this))
     , coordinates_(new QLabel(this))
 {
@@ -282,6 +129,10 @@ ChartWindow::ChartWindow()
     // The plot emits no signal when the pointer leaves it: the readout would keep
     // the last place it was over.
     chart_->installEventFilter(this);
+
+    for (const SeriesPlan& series : plan.series)
+        add_series(series);
+    finish(plan);
 }
 
 ChartWindow::~ChartWindow() { std::erase(registry(), this); }
@@ -351,75 +202,46 @@ bool ChartWindow::drag_legend(QMouseEvent* event)
 
 QPointF ChartWindow::legend_position() const { return chart_->axisRect()->insetLayout()->insetRect(0).topLeft(); }
 
-void ChartWindow::include(double x, double y)
-{
-    if (std::isfinite(x)) {
-        x_low_ = std::min(x_low_, x);
-        x_high_ = std::max(x_high_, x);
-    }
-    if (std::isfinite(y)) {
-        y_low_ = std::min(y_low_, y);
-        y_high_ = std::max(y_high_, y);
-    }
-}
-
-void ChartWindow::add_points(const std::vector<double>& xs, const std::vector<double>& ys)
+void ChartWindow::add_series(const SeriesPlan& series)
 {
     QCPGraph* points = new PointsGraph(chart_->xAxis, chart_->yAxis);
     points->setLineStyle(QCPGraph::lsNone);
     const QColor color = cycle_color(series_++);
     points->setPen(QPen(color));
     points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, color, marker_size));
-    points->setData(to_vector(xs), to_vector(ys));
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        include(xs[i], ys[i]);
-}
+    points->setData(to_vector(series.xs), to_vector(series.ys));
 
-void ChartWindow::add_curve(const Curve& curve, const QColor& color, const QString& label, const QString& equation,
-    const QString& r_squared, const QString& unnamed)
-{
-    auto* line = new QCPCurve(chart_->xAxis, chart_->yAxis);
-    line->setPen(QPen(color, 2));
-    line->setName(label);
-    line->setData(to_vector(curve.xx), to_vector(curve.yy));
-    if (!label.isEmpty() && !label.startsWith(u'_')) {
-        chart_->legend->addItem(new FitLegendItem(chart_->legend, line, equation, r_squared));
-    } else {
-        const QString text = unnamed + u": "_s + equation + u"    "_s + r_squared;
-        if (equations_ == nullptr) {
-            equations_ = text_row(Qt::black);
-            equations_->setObjectName(u"equations"_s);
-            equations_->setText(text);
-        } else {
-            equations_->setText(equations_->text() + u'\n' + text);
-        }
+    if (series.curve) {
+        auto* line = new QCPCurve(chart_->xAxis, chart_->yAxis);
+        line->setPen(QPen(series.color.value_or(Qt::black), 2));
+        line->setName(series.name);
+        line->setData(to_vector(series.curve->xx), to_vector(series.curve->yy));
+        if (series.in_legend())
+            chart_->legend->addItem(new FitLegendItem(chart_->legend, line, series.equation, series.r_squared));
+        else
+            add_line(equations_, Qt::black, u"equations"_s,
+                series.unnamed() + u": "_s + series.equation + u"    "_s + series.r_squared);
     }
-    for (std::size_t i = 0; i < curve.xx.size(); ++i)
-        include(curve.xx[i], curve.yy[i]);
+    for (const QString& note : series.notes)
+        add_line(notes_, QColor(0xb0, 0x00, 0x00), u"notes"_s, note);
 }
 
-QCPTextElement* ChartWindow::text_row(QColor color)
+void ChartWindow::add_line(QCPTextElement*& row, const QColor& color, const QString& name, const QString& text)
 {
-    auto* row = new QCPTextElement(chart_);
+    if (row != nullptr) {
+        row->setText(row->text() + u'\n' + text);
+        return;
+    }
+    row = new QCPTextElement(chart_);
+    row->setObjectName(name);
     row->setTextColor(color);
     row->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
     row->setMargins(QMargins(15, 0, 15, 6));
+    row->setText(text);
     chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, row);
-    return row;
 }
 
-void ChartWindow::add_note(const QString& text)
-{
-    if (notes_ == nullptr) {
-        notes_ = text_row(QColor(0xb0, 0x00, 0x00));
-        notes_->setObjectName(u"notes"_s);
-        notes_->setText(text);
-        return;
-    }
-    notes_->setText(notes_->text() + u'\n' + text);
-}
-
-void ChartWindow::finish(const QString& x_name, const QString& y_name)
+void ChartWindow::finish(const ChartPlan& plan)
 {
     // Axis lines: only the bottom and the left one, each moved onto the other's
     // zero before every drawing (place_axes), with its ticks and tick labels.
@@ -442,13 +264,13 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
 
     // Axis names just beyond the arrowheads, at the plot-area fraction 1.02.
     x_label_ = new QCPItemText(chart_);
-    x_label_->setText(x_name);
+    x_label_->setText(plan.x_name);
     x_label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     x_label_->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
     x_label_->position->setTypeY(QCPItemPosition::ptPlotCoords);
     x_label_->position->setCoords(1.02, 0);
     y_label_ = new QCPItemText(chart_);
-    y_label_->setText(y_name);
+    y_label_->setText(plan.y_name);
     y_label_->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     y_label_->position->setTypeX(QCPItemPosition::ptPlotCoords);
     y_label_->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
@@ -474,11 +296,10 @@ void ChartWindow::finish(const QString& x_name, const QString& y_name)
     chart_->xAxis->grid()->setVisible(true);
     chart_->yAxis->grid()->setVisible(true);
 
-    // The arrowheads count as data at 0, so both ranges hold the origin.
-    home_x_ = with_margins(x_low_, x_high_);
-    home_y_ = with_margins(y_low_, y_high_);
-    chart_->xAxis->setRange(home_x_.first, home_x_.second);
-    chart_->yAxis->setRange(home_y_.first, home_y_.second);
+    home_x_ = plan.x_range;
+    home_y_ = plan.y_range;
+    chart_->xAxis->setRange(home_x_.low, home_x_.high);
+    chart_->yAxis->setRange(home_y_.low, home_y_.high);
 }
 
 void ChartWindow::prepare_layout(QSize view)
@@ -526,8 +347,8 @@ void ChartWindow::place_axes()
 
 void ChartWindow::reset_view()
 {
-    chart_->xAxis->setRange(home_x_.first, home_x_.second);
-    chart_->yAxis->setRange(home_y_.first, home_y_.second);
+    chart_->xAxis->setRange(home_x_.low, home_x_.high);
+    chart_->yAxis->setRange(home_y_.low, home_y_.high);
     chart_->replot();
 }
 
@@ -588,88 +409,77 @@ void ChartWindow::export_to(const QString& path, Format format)
 {
     // An export lays the chart out afresh at its own size without a replot:
     // start it from axes at the edges, as a replot does, and draw the screen
-    // again afterwards.
+    // again afterwards, whether the file was written or not.
     const QSize size = export_size();
     prepare_layout(size);
-    bool saved = false;
-    if (format == Format::png) {
-        saved = chart_->savePng(path, size.width(), size.height());
-    } else if (format == Format::pdf) {
-        saved = chart_->savePdf(path, size.width(), size.height());
-    } else {
-        QBuffer svg;
-        svg.open(QIODevice::WriteOnly);
+    // The picture is made in memory and written in one piece, its length
+    // checked: the SVG painter does not notice a write that fails, and a file
+    // device forgets a failed write at the next one.
+    const auto fill = [&](QIODevice& file) {
+        QBuffer picture;
+        picture.open(QIODevice::WriteOnly);
+        if (!draw_picture(picture, format, size) || picture.data().isEmpty())
+            return false;
+        return file.write(picture.data()) == picture.data().size();
+    };
+    try {
+        write_file_atomically(path, fill, u"Не удалось сохранить график в файл «%1»: %2."_s);
+    } catch (...) {
+        chart_->replot();
+        throw;
+    }
+    chart_->replot();
+}
+
+bool ChartWindow::draw_picture(QIODevice& into, Format format, QSize size)
+{
+    switch (format) {
+    case Format::png: {
+        QImage image = chart_->toPixmap(size.width(), size.height()).toImage();
+        // Marked 96 dots per inch, as pictures of the chart have always been.
+        const int dots_per_meter = static_cast<int>(96 / 0.0254);
+        image.setDotsPerMeterX(dots_per_meter);
+        image.setDotsPerMeterY(dots_per_meter);
+        return !image.isNull() && image.save(&into, "PNG");
+    }
+    case Format::svg: {
         QSvgGenerator generator;
-        generator.setOutputDevice(&svg);
+        generator.setOutputDevice(&into);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
         generator.setTitle(windowTitle());
         QCPPainter painter;
-        if (painter.begin(&generator)) {
-            chart_->toPainter(&painter, size.width(), size.height());
-            painter.end();
-            QSaveFile file(path);
-            saved = file.open(QIODevice::WriteOnly) && file.write(svg.data()) == svg.data().size() && file.commit();
-        }
+        if (!painter.begin(&generator))
+            return false;
+        chart_->toPainter(&painter, size.width(), size.height());
+        return painter.end();
     }
-    chart_->replot();
-    if (!saved)
-        throw AppError(
-            "cannot write the chart to " + path.toStdString(), u"Не удалось сохранить график в файл «%1»"_s.arg(path));
-}
-
-void usable_points(
-    const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys)
-{
-    xs.clear();
-    ys.clear();
-    for (const auto& [x_text, y_text] : rows) {
-        const std::optional<double> x = parse_number(x_text);
-        const std::optional<double> y = parse_number(y_text);
-        // Infinite and not-a-number values cannot be drawn or fitted.
-        if (x && y && std::isfinite(*x) && std::isfinite(*y)) {
-            xs.push_back(*x);
-            ys.push_back(*y);
-        }
+    case Format::pdf: {
+        // One page of the picture's size, a pixel to a point, at the screen's
+        // resolution, so that lines keep the width they have on the screen.
+        QPdfWriter writer(&into);
+        writer.setResolution(chart_->logicalDpiY());
+        QPageLayout page(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+        page.setMode(QPageLayout::FullPageMode);
+        if (!writer.setPageLayout(page))
+            return false;
+        QCPPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setWindow(QRect(QPoint(0, 0), size));
+        chart_->toPainter(&painter, size.width(), size.height());
+        return painter.end();
     }
+    }
+    return false;
 }
 
 std::unique_ptr<ChartWindow> build_chart(
     const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name)
 {
-    auto chart = std::make_unique<ChartWindow>();
-    std::vector<double> xs;
-    std::vector<double> ys;
-    for (const SeriesTexts& one : series) {
-        usable_points(one.rows, xs, ys);
-        if (xs.size() < 2)
-            continue;
-        const Curve curve = fit_curve(xs, ys, one.degree);
-        chart->add_points(xs, ys);
-        const std::optional<QColor> color = parse_color(one.color);
-        if (!color)
-            throw AppError(
-                "not a colour: \"" + one.color.toStdString() + "\"", u"Неизвестный цвет: «%1»"_s.arg(one.color));
-        if (!curve.drawable()) {
-            chart->add_note(curve_too_large(one.name));
-            continue;
-        }
-        const std::vector<double> coefficients = curve.model.coefficients();
-        // Rounding leaves terms like 8·10⁻¹⁷·x in a fit of equal y: in scaled
-        // units, where |x| and |y| stay below 1, a coefficient below 1e-12 adds
-        // less than that to any value and is not shown.
-        Polynomial shown = curve.model;
-        for (double& c : shown.scaled)
-            if (std::abs(c) < 1e-12)
-                c = 0;
-        chart->add_curve(curve, *color, one.name, equation_text(shown.coefficients()),
-            r_squared_text(r_squared(xs, ys, coefficients)), u"Кривая цвета «%1»"_s.arg(one.color));
-        const std::size_t distinct = distinct_count(xs);
-        if (distinct < static_cast<std::size_t>(curve.model.degree) + 1)
-            chart->add_note(underdetermined(one.name, curve.model.degree, distinct));
-    }
-    chart->finish(axis_name(x_name, u"X"_s), axis_name(y_name, u"Y"_s));
-    return chart;
+    return std::make_unique<ChartWindow>(plan_chart(series, x_name, y_name));
 }
 
 ChartWindow* show_chart(std::unique_ptr<ChartWindow> chart)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphs/fit.h"
+#include "graphs/chart_plan.h"
 
 #include <qcustomplot.h>
 
@@ -12,30 +12,10 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QLabel;
 class QSpinBox;
 class ArrowHead;
-
-// A legend entry of a fitted curve: the line sample and the series' name, and
-// under the name its equation and R², as a pupil copies them into a report.
-class FitLegendItem : public QCPPlottableLegendItem {
-    Q_OBJECT
-public:
-    FitLegendItem(QCPLegend* legend, QCPAbstractPlottable* curve, const QString& equation, const QString& r_squared);
-
-    QString equation() const { return equation_; }
-    QString r_squared() const { return r_squared_; }
-
-protected:
-    void draw(QCPPainter* painter) override;
-    QSize minimumOuterSizeHint() const override;
-
-private:
-    QString text(const QString& name) const;
-
-    QString equation_;
-    QString r_squared_;
-};
 
 // One chart, made by one press of "Построить" on the graph page, in a top-level
 // window of its own that blocks nothing: each series as its points in the
@@ -47,29 +27,18 @@ private:
 // (also Ctrl+C) and saves it as PNG, SVG or PDF, all at the size in its width and
 // height fields; the legend can be dragged out of the way of the curves. The
 // status bar shows the data coordinates under the cursor while it is over the
-// plot area. What is drawn never changes after the chart was built.
+// plot area. What is drawn never changes after the chart was built: the window
+// draws a plan (chart_plan.h) and works out nothing of it itself.
 //
 // Chart windows have no parent, so that they stay open when the main window is
 // closed; each deletes itself when closed.
 class ChartWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ChartWindow();
+    // The window of `plan`, drawn as it is: each series its points and then its
+    // curve, in order.
+    explicit ChartWindow(const ChartPlan& plan);
     ~ChartWindow() override;
-
-    // Points of one series as filled circles in the next colour of the sequence.
-    void add_points(const std::vector<double>& xs, const std::vector<double>& ys);
-    // A curve as a solid line through its samples in order; `label` goes to the
-    // legend, with `equation` and `r_squared` under it, unless it is empty or
-    // begins with "_": then the two texts go to a line under the plot, after
-    // `unnamed` (which says which curve it is).
-    void add_curve(const Curve& curve, const QColor& color, const QString& label, const QString& equation,
-        const QString& r_squared, const QString& unnamed);
-    // A line of text under the plot, as when a series' curve could not be drawn.
-    void add_note(const QString& text);
-    // The axes, arrowheads, axis names, legend, grid and the ranges, once every
-    // series is in.
-    void finish(const QString& x_name, const QString& y_name);
 
     QCustomPlot* chart() const { return chart_; }
     QCPItemText* x_label() const { return x_label_; }
@@ -88,8 +57,9 @@ public:
     // Dragging pans the view, or draws a rectangle to zoom into.
     void set_zoom_to_rect(bool on);
     void set_wheel_zoom(bool on);
-    // Saves through the file-save chooser at the size chosen in the toolbar;
-    // throws AppError when the file cannot be written.
+    // Saves through the file-save chooser at the size chosen in the toolbar.
+    // Throws AppError when the file cannot be written; a file already there is
+    // then left as it was.
     void save_png();
     void save_svg();
     void save_pdf();
@@ -110,13 +80,21 @@ private:
 
     enum class Format { png, svg, pdf };
 
+    void add_series(const SeriesPlan& series);
+    // A line of text under the plot in `row`, which is made, named `name`, with
+    // its first line.
+    void add_line(QCPTextElement*& row, const QColor& color, const QString& name, const QString& text);
+    // The axes, arrowheads, axis names, legend, grid and the ranges, once every
+    // series is in.
+    void finish(const ChartPlan& plan);
     void prepare_layout(QSize view);
     void place_axes();
     void show_coordinates(const QPointF& pixel);
-    void include(double x, double y);
     void save_as(Format format);
     void export_to(const QString& path, Format format);
-    QCPTextElement* text_row(QColor color);
+    // Draws the chart at `size` as a picture of `format` into `into`; false when
+    // the picture could not be made.
+    bool draw_picture(QIODevice& into, Format format, QSize size);
     bool drag_legend(QMouseEvent* event);
 
     QCustomPlot* chart_;
@@ -134,34 +112,12 @@ private:
     QPointF drag_from_;
     QRectF legend_from_;
     int series_ = 0;
-    // Bounds of everything drawn, the origin included.
-    double x_low_ = 0, x_high_ = 0, y_low_ = 0, y_high_ = 0;
-    std::pair<double, double> home_x_ { -1, 1 }, home_y_ { -1, 1 };
+    AxisRange home_x_, home_y_;
 };
 
-// The texts of one graph block as typed: its point rows (x, y), colour and name,
-// and the degree chosen for its fit.
-struct SeriesTexts {
-    std::vector<std::pair<QString, QString>> rows;
-    QString color;
-    QString name;
-    int degree = 5;
-};
-
-// The usable points of the rows: both texts numbers and finite, in row order.
-void usable_points(
-    const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys);
-
-// Builds, but does not show, the chart of one press: a row counts when both its
-// texts are numbers and finite; a series with fewer than two such rows is left
-// out and takes no colour; the others are fitted with their degree and drawn in
-// order, each its points first and then its curve with its equation and R²; a
-// curve that goes beyond the range of doubles somewhere is left out, with a note
-// under the plot that says so, and so is a fit with fewer distinct x than its
-// degree needs (the curve is then one of many through the points). Axis names
-// are trimmed, "X" and "Y" when nothing is left. Throws AppError, telling the user which text it was, when a
-// drawn series' colour text is not a colour; the half-built chart is then
-// discarded with the returned pointer never made.
+// Builds, but does not show, the chart of one press (plan_chart in
+// chart_plan.h). Throws AppError, telling the user which text it was, when a
+// drawn series' colour text is not a colour; no window is made then.
 std::unique_ptr<ChartWindow> build_chart(
     const std::vector<SeriesTexts>& series, const QString& x_name, const QString& y_name);
 

@@ -1,10 +1,9 @@
 #include "graphs/csv_file.h"
 
 #include "storage/error.h"
+#include "storage/file_io.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -15,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 MAX_CSV_SIZE = 64LL * 1024 * 1024;
+constexpr std::size_t MAX_CSV_SIZE = std::size_t(64) * 1024 * 1024;
 
 QString header_text(const QString& name)
 {
@@ -92,27 +91,11 @@ std::vector<QStringList> csv_records(const QString& text)
     return records;
 }
 
-QString file_reason(const QFileInfo& info)
-{
-    if (info.isDir())
-        return u"на этом месте папка, а не файл"_s;
-    if (!info.exists())
-        return u"файл не найден"_s;
-    if (!info.isReadable())
-        return u"нет доступа к файлу"_s;
-    return u"ошибка чтения"_s;
-}
+const QString WRITE_FAILED = u"Не удалось сохранить файл CSV «%1»: %2."_s;
 
-[[noreturn]] void read_failed(const QString& path, const QString& technical, const QString& reason)
+[[noreturn]] void write_failed(const QString& path, const char* technical, const QString& reason)
 {
-    throw AppError("cannot read CSV " + path.toStdString() + ": " + technical.toStdString(),
-        u"Не удалось открыть файл CSV «%1»: %2."_s.arg(path, reason));
-}
-
-[[noreturn]] void write_failed(const QString& path, const QString& technical, const QString& reason)
-{
-    throw AppError("cannot write CSV " + path.toStdString() + ": " + technical.toStdString(),
-        u"Не удалось сохранить файл CSV «%1»: %2."_s.arg(path, reason));
+    throw AppError("cannot write CSV " + path.toStdString() + ": " + technical, WRITE_FAILED.arg(path, reason));
 }
 
 } // namespace
@@ -162,43 +145,20 @@ ReadRows csv_rows(const QByteArray& bytes)
 
 ReadRows read_csv_file(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        read_failed(path, u"is a folder"_s, file_reason(info));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        read_failed(path, file.errorString(), file_reason(info));
-    if (file.size() > MAX_CSV_SIZE)
-        read_failed(path, u"larger than 64 MiB"_s, u"файл больше 64 МБ — это не таблица точек"_s);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        read_failed(path, file.errorString(), u"ошибка чтения"_s);
-    return csv_rows(bytes);
+    return csv_rows(read_file(
+        path, MAX_CSV_SIZE, u"Не удалось открыть файл CSV «%1»: %2."_s, u"файл больше 64 МБ — это не таблица точек"_s));
 }
 
 void write_csv_file(const QString& path, const CsvTable& table)
 {
     const QByteArray bytes = csv_bytes(table);
+    // The file module refuses these too; here they get the words a pupil knows.
     const QFileInfo info(path);
-    if (info.isDir())
-        write_failed(path, u"is a folder"_s, u"на этом месте папка, а не файл"_s);
-    // A read-only file stays read-only: it is not replaced behind its owner's back.
-    if (info.exists() && !info.isWritable())
-        write_failed(path, u"read-only"_s, u"файл защищён от записи"_s);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QFileInfo folder(info.absolutePath());
-        const QString reason = !folder.exists() ? u"папка не найдена"_s
-            : !folder.isWritable()              ? u"нет доступа к папке"_s
-                                                : u"файл нельзя создать"_s;
-        write_failed(path, file.errorString(), reason);
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString technical = file.errorString();
-        file.cancelWriting();
-        write_failed(path, technical, u"ошибка записи (возможно, на диске нет места)"_s);
-    }
-    if (!file.commit())
-        write_failed(path, file.errorString(), u"ошибка записи (возможно, на диске нет места)"_s);
+    if (info.exists() && !info.isDir() && !info.isWritable())
+        write_failed(path, "read-only", u"файл защищён от записи"_s);
+    const QFileInfo folder(info.absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        write_failed(path, "folder not writable", u"нет доступа к папке"_s);
+    write_file_atomically(
+        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), WRITE_FAILED);
 }

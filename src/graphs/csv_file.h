@@ -47,11 +47,12 @@ QByteArray csv_bytes(const CsvTable& table);
 ReadRows csv_rows(const QByteArray& bytes);
 
 // Reads the point rows of the CSV file at `path` (csv_rows). Throws AppError
-// with a Russian text when the file cannot be opened or read, or is larger than
-// 64 MiB.
+// with a Russian text at once, without waiting on it, when the path holds no
+// regular file (nothing, a folder, a FIFO, a device such as /dev/zero), and when
+// the file cannot be read or is larger than 64 MiB.
 ReadRows read_csv_file(const QString& path);
 
-// Writes csv_bytes(table) to `path` whole: a file already there is replaced only
-// once the new one is complete. Throws AppError with a Russian text when it
-// cannot be written; an old file is then left as it was.
+// Writes csv_bytes(table) to `path` whole (write_file_atomically): a file already
+// there is replaced only once the new one is complete. Throws AppError with a
+// Russian text when it cannot be written; an old file is then left as it was.
 void write_csv_file(const QString& path, const CsvTable& table);

@@ -1,5 +1,6 @@
 #include "graphs/graph_page.h"
 
+#include "graphs/chart_plan.h"
 #include "graphs/chart_window.h"
 #include "graphs/csv_file.h"
 #include "graphs/graph_canvas.h"
@@ -55,6 +56,17 @@ QWidget* block_of(QWidget* widget)
         if (each->objectName() == u"graph_block"_s)
             return each;
     return nullptr;
+}
+
+// The block's texts as they stand.
+SeriesTexts series_texts(const GraphEntry& entry)
+{
+    SeriesTexts texts;
+    texts.rows = entry.points->text_pairs();
+    texts.color = entry.color->text();
+    texts.name = entry.name->text();
+    texts.degree = entry.degree->value();
+    return texts;
 }
 
 } // namespace
@@ -286,19 +298,9 @@ void GraphPage::save_csv(GraphEntry* entry)
         return;
     if (QFileInfo(*path).suffix().isEmpty())
         *path += u".csv"_s;
-    CsvTable table;
-    table.x_name = axis_config.at(u"x"_s)->text();
-    table.y_name = axis_config.at(u"y"_s)->text();
-    usable_points(entry->points->text_pairs(), table.xs, table.ys);
-    // The curve as «Построить» draws it, when it draws one.
-    if (table.xs.size() >= 2) {
-        const Curve curve = fit_curve(table.xs, table.ys, entry->degree->value());
-        if (curve.drawable()) {
-            table.curve_xx = curve.xx;
-            table.curve_yy = curve.yy;
-        }
-    }
-    write_csv_file(*path, table);
+    // The points and the curve as «Построить» draws them, when it draws one.
+    write_csv_file(*path,
+        csv_table(plan_series(series_texts(*entry)), axis_config.at(u"x"_s)->text(), axis_config.at(u"y"_s)->text()));
 }
 
 void GraphPage::plot()
@@ -306,12 +308,7 @@ void GraphPage::plot()
     commit_editing();
     std::vector<SeriesTexts> series;
     series.reserve(graphs.size());
-    for (const GraphEntry& graph : graphs) {
-        SeriesTexts& texts = series.emplace_back();
-        texts.rows = graph.points->text_pairs();
-        texts.color = graph.color->text();
-        texts.name = graph.name->text();
-        texts.degree = graph.degree->value();
-    }
+    for (const GraphEntry& graph : graphs)
+        series.push_back(series_texts(graph));
     show_chart(build_chart(series, axis_config.at(u"x"_s)->text(), axis_config.at(u"y"_s)->text()));
 }

@@ -68,8 +68,9 @@ public:
     // «Открыть CSV»: the rows of a chosen CSV file, added as a paste adds them.
     // Throws AppError when the file cannot be read; the block is then unchanged.
     void open_csv(GraphEntry* entry);
-    // «Сохранить CSV»: the block's usable points and, when it has a curve, its
-    // 100 samples, to a chosen file. Throws AppError when it cannot be written.
+    // «Сохранить CSV»: the block's usable points and, when the chart draws a
+    // curve for it, that curve's 100 samples (plan_series in chart_plan.h), to a
+    // chosen file. Throws AppError when it cannot be written.
     void save_csv(GraphEntry* entry);
     // Appends rows with these texts (see paste_rows).
     void add_rows(GraphEntry* entry, const std::vector<PointTexts>& rows);

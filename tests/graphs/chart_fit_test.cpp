@@ -1,16 +1,16 @@
 // The fit on the chart: the degree chosen in the block, the equation and R² in
-// the legend, and what the chart says when the degree cannot be determined.
+// the legend, and what the chart says when the degree cannot be determined. The
+// texts themselves are worked out by the plan (chart_plan_test.cpp).
 
 #include "graphs_fixture.h"
+
+#include "graphs/fit_legend_item.h"
 
 #include <qcustomplot.h>
 
 #include <QClipboard>
 #include <QImage>
 #include <QSpinBox>
-
-using Rows = std::vector<std::pair<QString, QString>>;
-Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
@@ -42,48 +42,27 @@ private slots:
     void init() { start(); }
     void cleanup() { stop(); }
 
-    void equation_and_r_squared_data()
+    // The entry shows the plan's equation and R² under the name, and is large
+    // enough for them.
+    void legend_entry_holds_the_equation_and_r_squared()
     {
-        QTest::addColumn<int>("degree");
-        QTest::addColumn<Rows>("points");
-        QTest::addColumn<QString>("equation");
-        QTest::addColumn<QString>("r_squared");
         // k = Sxy / Sxx = 5 / 5, b = 1,5; SS_res = 4 · 0,25 = 1, SS_tot = 6.
-        QTest::newRow("line") << 1
-                              << Rows { { u"0"_s, u"1"_s }, { u"1"_s, u"3"_s }, { u"2"_s, u"4"_s }, { u"3"_s, u"4"_s } }
-                              << u"y = x + 1,5"_s << u"R² = 0,8333"_s;
-        QTest::newRow("parabola") << 2
-                                  << Rows { { u"-1"_s, u"6"_s }, { u"0"_s, u"3"_s }, { u"1"_s, u"2"_s },
-                                         { u"2"_s, u"3"_s } }
-                                  << u"y = x² − 2x + 3"_s << u"R² = 1"_s;
-        QTest::newRow("two points, any degree")
-            << 4 << Rows { { u"1"_s, u"2"_s }, { u"3"_s, u"6"_s } } << u"y = 2x"_s << u"R² = 1"_s;
-        QTest::newRow("all y equal") << 1 << Rows { { u"1"_s, u"2"_s }, { u"2"_s, u"2"_s }, { u"5"_s, u"2"_s } }
-                                     << u"y = 2"_s << u"R² = —"_s;
-    }
-
-    void equation_and_r_squared()
-    {
-        QFETCH(int, degree);
-        QFETCH(Rows, points);
-        QFETCH(QString, equation);
-        QFETCH(QString, r_squared);
-        QWidget* block = add_block(u"Опыт"_s, u"red"_s, points);
-        set_degree(block, degree);
+        QWidget* block = add_block(
+            u"Опыт"_s, u"red"_s, { { u"0"_s, u"1"_s }, { u"1"_s, u"3"_s }, { u"2"_s, u"4"_s }, { u"3"_s, u"4"_s } });
+        set_degree(block, 1);
         ChartWindow* window = press();
         QVERIFY(window);
         const std::vector<FitLegendItem*> entries = fit_entries(window->chart());
         QCOMPARE(entries.size(), 1u);
         QCOMPARE(entries[0]->plottable()->name(), u"Опыт"_s);
-        QCOMPARE(entries[0]->equation(), equation);
-        QCOMPARE(entries[0]->r_squared(), r_squared);
+        QCOMPARE(entries[0]->equation(), u"y = x + 1,5"_s);
+        QCOMPARE(entries[0]->r_squared(), u"R² = 0,8333"_s);
         QCOMPARE(window->notes(), nullptr);
-        // The entry is tall enough for the name and the equation under it.
         window->chart()->replot();
         const QFontMetrics metrics(window->chart()->legend->font());
         QVERIFY2(entries[0]->rect().height() > metrics.height() * 3 / 2,
             qPrintable(u"%1 %2"_s.arg(entries[0]->rect().height()).arg(metrics.height())));
-        QVERIFY(entries[0]->rect().width() >= metrics.horizontalAdvance(equation));
+        QVERIFY(entries[0]->rect().width() >= metrics.horizontalAdvance(entries[0]->equation()));
     }
 
     // A curve with no legend entry still shows its equation, under the plot.
@@ -119,13 +98,6 @@ private slots:
         QVERIFY(curve);
         QCOMPARE(curve->data()->size(), 100);
         QVERIFY(qAbs((curve->data()->constEnd() - 1)->value) < 1e-9);
-
-        // Degree 2 is determined: no note.
-        set_degree(block, 2);
-        ChartWindow* second = press();
-        QVERIFY(second);
-        QCOMPARE(second->notes(), nullptr);
-        QCOMPARE(fit_entries(second->chart())[0]->equation(), u"y = −x² + 2x"_s);
     }
 
     // What a pupil does for a lab report: two columns pasted from a spreadsheet in

@@ -1,4 +1,5 @@
-// "Построить": what one press draws, what it leaves out, and when it fails.
+// "Построить": what one press draws, what it leaves out, and when it fails. What
+// the plan of a press holds is tested without a window in chart_plan_test.cpp.
 
 #include "graphs_fixture.h"
 
@@ -191,9 +192,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("legend");
         QTest::newRow("named") << u"Опыт 1"_s << QStringList { u"Опыт 1"_s };
-        QTest::newRow("empty") << u""_s << QStringList {};
+        // Which names go to the legend: chart_plan_test.cpp.
         QTest::newRow("underscore") << u"_скрыт"_s << QStringList {};
-        QTest::newRow("space first") << u" _a"_s << QStringList { u" _a"_s };
     }
 
     void legend_entries()
@@ -215,8 +215,7 @@ private slots:
         QTest::addColumn<QString>("x_name");
         QTest::addColumn<QString>("y_name");
         QTest::newRow("as typed") << u"t, с"_s << u"v"_s << u"t, с"_s << u"v"_s;
-        QTest::newRow("spaces around") << u"  Время  "_s << u"\tПуть "_s << u"Время"_s << u"Путь"_s;
-        QTest::newRow("only spaces") << u"   "_s << u""_s << u"X"_s << u"Y"_s;
+        // Trimmed and empty names: chart_plan_test.cpp.
         const QString long_name = u"Скорость движения тела, метры в секунду"_s;
         QTest::newRow("long") << long_name << long_name << long_name << long_name;
     }
@@ -286,40 +285,6 @@ private slots:
         // Top-level widgets: the main window, the earlier chart and nothing half-built.
         const auto top = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(top.begin(), top.end(), [](QWidget* w) { return qobject_cast<ChartWindow*>(w); }), 1);
-    }
-
-    void points_all_at_x_zero_are_drawn()
-    {
-        add_block(u"Ноль"_s, u"red"_s, { { u"0"_s, u"1"_s }, { u"0"_s, u"5"_s } });
-        ChartWindow* window = press();
-        QVERIFY(window);
-        QCOMPARE(window->chart()->graphCount(), 1);
-        QCOMPARE(legend_labels(window->chart()), QStringList { u"Ноль"_s });
-        const QCPCurve* line = curves(window->chart()).front();
-        QCOMPARE(line->data()->size(), 100);
-        for (auto it = line->data()->constBegin(); it != line->data()->constEnd(); ++it) {
-            QCOMPARE(it->key, 0.0);
-            QVERIFY(qAbs(it->value - 3) < 1e-9);
-        }
-    }
-
-    // Numbers whose powers overflow a double: the curve is drawn all the same.
-    void curve_through_big_numbers()
-    {
-        add_block(u"Большие"_s, u"red"_s, { { u"1e62"_s, u"1"_s }, { u"2e62"_s, u"2"_s }, { u"3e62"_s, u"3"_s } });
-        ChartWindow* window = press();
-        QVERIFY(window);
-        // Only the note that three points do not determine a degree-5 curve.
-        QVERIFY(window->notes());
-        QVERIFY2(!window->notes()->text().contains(u"слишком велики"_s), qPrintable(window->notes()->text()));
-        const std::vector<QCPCurve*> lines = curves(window->chart());
-        QCOMPARE(lines.size(), 1u);
-        QCOMPARE(lines[0]->data()->size(), 100);
-        for (auto it = lines[0]->data()->constBegin(); it != lines[0]->data()->constEnd(); ++it)
-            QVERIFY(std::isfinite(it->key) && std::isfinite(it->value));
-        QCOMPARE(lines[0]->data()->constBegin()->key, 1e62);
-        QVERIFY(qAbs(lines[0]->data()->constBegin()->value - 1) < 1e-9);
-        QVERIFY(qAbs((lines[0]->data()->constEnd() - 1)->value - 3) < 1e-9);
     }
 
     // A curve that goes beyond the largest double between its points: the block

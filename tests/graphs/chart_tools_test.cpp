@@ -4,11 +4,13 @@
 #include "graphs_fixture.h"
 
 #include "graphs/arrow_head.h"
+#include "support/child_process.h"
 
 #include <qcustomplot.h>
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -16,8 +18,19 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <csignal>
 
 Q_DECLARE_METATYPE(QCPRange)
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class ChartToolsTest : public QObject, GraphsFixture {
     Q_OBJECT
@@ -161,6 +174,12 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (written.endsWith(u".pdf"_s)) {
             QVERIFY(file.read(5) == "%PDF-");
+            // One page of the picture's size, a pixel to a point.
+            const QRegularExpressionMatch page = QRegularExpression(u"/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"_s)
+                                                     .match(QString::fromLatin1(file.readAll()));
+            QVERIFY(page.hasMatch());
+            QCOMPARE(page.captured(1).toDouble(), double(chart->width()));
+            QCOMPARE(page.captured(2).toDouble(), double(chart->height()));
         } else if (written.endsWith(u".svg"_s)) {
             const QByteArray svg = file.readAll();
             QVERIFY(svg.startsWith("<?xml"));
@@ -229,8 +248,51 @@ private slots:
         answers->answer_save(bad);
         trigger(u"save_png"_s);
         QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
-        QCOMPARE(answers->of_kind(u"error"_s)[0].text, u"Не удалось сохранить график в файл «%1»"_s.arg(bad));
+        QCOMPARE(answers->of_kind(u"error"_s)[0].text,
+            u"Не удалось сохранить график в файл «%1»: папка не найдена."_s.arg(bad));
         QVERIFY(window->isVisible());
+    }
+
+    void interrupted_save_keeps_the_old_file_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << u"save_png"_s << u"chart.png"_s;
+        QTest::newRow("svg") << u"save_svg"_s << u"chart.svg"_s;
+        QTest::newRow("pdf") << u"save_pdf"_s << u"chart.pdf"_s;
+    }
+
+    // A save cut short, as on a full disk (a child process whose files may not
+    // grow past 200 bytes), tells the user and leaves the picture that was
+    // there whole, with no part of the new one beside it.
+    void interrupted_save_keeps_the_old_file()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        const QString path = sandbox->file(name);
+        answers->answer_save(path);
+        trigger(action);
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        const QByteArray before = contents(path);
+        QVERIFY(before.size() > 200);
+
+        window->set_export_size(QSize(800, 500));
+        const int code = in_child(60, [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small { 200, 200 };
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            answers->answer_save(path);
+            child<QAction>(window, action)->trigger();
+            const auto errors = answers->of_kind(u"error"_s);
+            return errors.size() == 1
+                    && errors[0].text.startsWith(u"Не удалось сохранить график в файл «%1»: "_s.arg(path))
+                ? 0
+                : 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(contents(path), before);
+        QCOMPARE(
+            QDir(sandbox->path()).entryList({ u"."_s + name + u"*"_s }, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void coordinates_under_the_cursor()

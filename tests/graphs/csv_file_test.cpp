@@ -2,6 +2,7 @@
 
 #include "graphs/number_text.h"
 #include "storage/error.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -157,6 +162,82 @@ TEST(Csv, FileFaults)
     ASSERT_TRUE(file.resize(64LL * 1024 * 1024 + 1));
     file.close();
     EXPECT_TRUE(user_text_of([&] { read_csv_file(large); }).contains(u"больше 64 МБ"_s));
+}
+
+// What is no regular file is refused at once: a FIFO held the window (nobody
+// writes to it), and /dev/zero passed the size check with its size of 0 and was
+// read without end. Each is tried in a child process first, stopped after a few
+// seconds, so that a read that waits fails the test instead of holding it.
+TEST(Csv, NoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"канал.csv"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(u"ноль.csv"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, link));
+    for (const QString& path : { fifo, u"/dev/zero"_s, link }) {
+        SCOPED_TRACE(path.toStdString());
+        const int code = in_child(5, [&] {
+            try {
+                read_csv_file(path);
+            } catch (const AppError&) {
+                return 0;
+            }
+            return 1;
+        });
+        ASSERT_EQ(code, 0) << "100 + 14 is the alarm: the read waited";
+        EXPECT_EQ(user_text_of([&] { read_csv_file(path); }),
+            u"Не удалось открыть файл CSV «%1»: это не обычный файл (канал, устройство или сокет)."_s.arg(path));
+    }
+}
+
+// A write cut short, as on a full disk (a child process whose files may not
+// grow past 100 bytes), leaves the old file whole and no temporary file beside it.
+TEST(Csv, InterruptedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"опыт.csv"_s);
+    CsvTable old;
+    old.xs = { 1, 2 };
+    old.ys = { 3, 4 };
+    write_csv_file(path, old);
+    const QByteArray before = csv_bytes(old);
+
+    const int code = in_child(30, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small { 100, 100 };
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            write_csv_file(path, awkward_table());
+        } catch (const AppError& error) {
+            return error.user_text() == u"Не удалось сохранить файл CSV «%1»: файл слишком велик."_s.arg(path) ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"опыт.csv"_s });
+}
+
+TEST(Csv, ReadOnlyFileOrFolderIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not stop root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"опыт.csv"_s);
+    write_csv_file(path, awkward_table());
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    EXPECT_EQ(user_text_of([&] { write_csv_file(path, CsvTable {}); }),
+        u"Не удалось сохранить файл CSV «%1»: файл защищён от записи."_s.arg(path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString fresh = dir.filePath(u"новый.csv"_s);
+    EXPECT_EQ(user_text_of([&] { write_csv_file(fresh, awkward_table()); }),
+        u"Не удалось сохранить файл CSV «%1»: нет доступа к папке."_s.arg(fresh));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    expect_points(read_csv_file(path), awkward_table());
 }
 
 } // namespace
