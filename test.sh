@@ -21,6 +21,10 @@ done
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+# Every C++ file as .clang-format lays it out: a file that is not fails the run
+# before anything is built.
+(cd "$here" && find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror)
+
 build_and_test() { # folder, extra cmake options...
     local dir="$1"; shift
     cmake -S "$here" -B "$dir" -DUCH_WERROR=ON "$@" >/dev/null

@@ -19,4 +19,4 @@ RUNTIME_PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev
     fonts-urw-base35 fonts-dejavu-core fonts-symbola
 )
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils postgresql unzip)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils postgresql unzip clang-format)

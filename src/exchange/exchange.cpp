@@ -5,6 +5,7 @@
 #include "exchange/moodle_xml.h"
 #include "storage/error.h"
 #include "storage/file_io.h"
+#include "storage/file_kind.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -41,13 +42,8 @@ QString and_more(std::size_t count) { return count > LISTED ? u"\n• и ещё 
 
 std::optional<ExchangeFormat> format_of_name(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"gift")
-        return ExchangeFormat::Gift;
-    if (suffix == u"txt")
-        return ExchangeFormat::Aiken;
-    if (suffix == u"xml")
-        return ExchangeFormat::MoodleXml;
+    if (const std::optional<int> kind = file_kind(path, EXCHANGE_FILE_FILTER))
+        return static_cast<ExchangeFormat>(*kind);
     return std::nullopt;
 }
 

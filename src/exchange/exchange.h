@@ -21,6 +21,9 @@
 // .txt Aiken, .xml Moodle XML; nothing for another ending or none.
 std::optional<ExchangeFormat> format_of_name(const QString& path);
 
+// The file chooser's filter of the formats, in the order of ExchangeFormat.
+inline const QString EXCHANGE_FILE_FILTER = QStringLiteral("GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)");
+
 // The format an export to `path` is written in, by format_of_name. Throws
 // AppError, naming the endings, when the name ends in none of them.
 ExchangeFormat export_format(const QString& path);

@@ -56,4 +56,7 @@ QString bank_folder_of(const std::string& bank_path)
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(bank_path))).absolutePath();
 }
 
-JournalConfig journal_config_for_bank(const std::string& bank_path) { return journal_config(bank_folder_of(bank_path)); }
+JournalConfig journal_config_for_bank(const std::string& bank_path)
+{
+    return journal_config(bank_folder_of(bank_path));
+}

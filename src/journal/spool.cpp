@@ -140,15 +140,12 @@ void spool_attempt(const Attempt& attempt, const QString& folder)
             u"Не удалось сохранить результат ни в журнале, ни в папке %1: не удалось создать папку"_s.arg(folder));
     namespace fs = std::filesystem;
     // Pupils' names and answers are nobody else's business on a shared computer:
-    // the folder is the owner's alone, so a file in it is never open to others,
-    // even before it is narrowed to the owner below.
+    // the folder and each file in it are the owner's alone.
     std::error_code ignored;
     fs::permissions(native_path(folder), fs::perms::owner_all, fs::perm_options::replace, ignored);
     const QString path = QDir(folder).filePath(attempt.id + SUFFIX);
     write_file_atomically(path, attempt_to_json(attempt).toStdString(),
-        u"Не удалось сохранить результат ни в журнале, ни в файле «%1»: %2."_s);
-    fs::permissions(
-        native_path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+        u"Не удалось сохранить результат ни в журнале, ни в файле «%1»: %2."_s, Readers::OwnerOnly);
 }
 
 namespace {

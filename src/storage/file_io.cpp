@@ -2,6 +2,7 @@
 
 #include "storage/error.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cerrno>
@@ -336,14 +337,15 @@ void write_file_atomically(const QString& path, const std::function<bool(QIODevi
     replace_file(
         native_path(path),
         [&](int fd, const std::string&) {
-            QFile device;
-            if (!device.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            // A file device forgets a failed write at its next one, so a writer
+            // that checks nothing could not tell a cut-short file: the content is
+            // made in memory and written with every write checked.
+            QBuffer device;
+            device.open(QIODevice::WriteOnly);
+            if (!fill(device))
                 return EIO;
-            errno = 0;
-            const bool written = fill(device) && device.flush() && device.error() == QFileDevice::NoError;
-            const int error = errno;
-            device.close();
-            return written ? 0 : (error != 0 ? error : EIO);
+            const QByteArray& bytes = device.data();
+            return write_all(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) ? 0 : errno;
         },
         failed, nullptr);
 }

@@ -121,9 +121,10 @@ void write_file_atomically(
 void write_file_atomically(const std::string& path, const std::function<int(int fd)>& fill, const QString& failed,
     const timespec* modified = nullptr);
 
-// Replaces `path` with what `fill` writes to a device open on the temporary
-// file (an image writer, a PDF or SVG painter); `fill` returns false when it
-// failed, with the device's error string or nothing. Throws AppError with `failed`.
+// Replaces `path` with what `fill` writes to a device (an image writer, a PDF
+// or SVG painter); `fill` returns false when it failed. The content is gathered
+// in memory and written to the temporary file with every write checked, so it
+// suits files of a few megabytes, not a bank. Throws AppError with `failed`.
 void write_file_atomically(const QString& path, const std::function<bool(QIODevice&)>& fill, const QString& failed);
 
 // For a library that writes a file by its name: `fill` gets the path of an empty

@@ -23,7 +23,6 @@ namespace {
 
 // The chooser gives a name typed without an ending the ending of the filter
 // picked, so that export_format() tells the format by the name.
-const QString EXPORT_FILTER = u"GIFT (*.gift);;Aiken (*.txt);;Moodle XML (*.xml)"_s;
 
 // `path` ending in .pdf, and the answer key's file beside it.
 QString pdf_path(const QString& path)
@@ -197,7 +196,7 @@ void LabQuestions::import_q()
 
 void LabQuestions::export_q()
 {
-    const auto path = dialogs().save_file(this, u"Экспорт вопросов"_s, EXPORT_FILTER);
+    const auto path = dialogs().save_file(this, u"Экспорт вопросов"_s, EXCHANGE_FILE_FILTER);
     if (!path)
         return;
     const ExchangeFormat format = export_format(*path);
