@@ -126,13 +126,7 @@ ExportResult export_aiken(const Lab& lab)
 {
     ExportResult result;
     QString out;
-    for (std::size_t k = 0; k < lab.questions.size(); ++k) {
-        const Question& q = lab.questions[k];
-        const int number = static_cast<int>(k + 1);
-        if (const QString why = fit_reason(q); !why.isEmpty()) {
-            result.left_out.push_back({ number, why });
-            continue;
-        }
+    export_each(lab, result, fit_reason, [&](int number, const Question& q) {
         if (q.image)
             result.losses.push_back({ number, u"без картинки: в Aiken картинки не переносятся"_s });
         if (!out.isEmpty())
@@ -144,8 +138,7 @@ ExportResult export_aiken(const Lab& lab)
             out += answer.isEmpty() ? u"\n"_s : u' ' + answer + u'\n';
         }
         out += u"ANSWER: "_s + QChar(static_cast<char16_t>(u'A' + q.correct)) + u'\n';
-        ++result.exported;
-    }
+    });
     result.text = out.toStdString();
     return result;
 }

@@ -118,3 +118,18 @@ std::string checked_picture(const QByteArray& bytes)
     (void)base64_to_image(text); // throws with the reason the editor would give
     return text;
 }
+
+void export_each(const Lab& lab, ExportResult& result, const std::function<QString(const Question&)>& refused,
+    const std::function<void(int number, const Question&)>& write)
+{
+    for (std::size_t k = 0; k < lab.questions.size(); ++k) {
+        const Question& q = lab.questions[k];
+        const int number = static_cast<int>(k + 1);
+        if (const QString why = refused(q); !why.isEmpty()) {
+            result.left_out.push_back({ number, why });
+            continue;
+        }
+        write(number, q);
+        ++result.exported;
+    }
+}

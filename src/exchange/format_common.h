@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,12 @@ QString short_name(const QString& text);
 // Why `question` cannot be exported in any format (no options, or no right
 // option among them), or an empty text when it can.
 QString unexportable_reason(const Question& question);
+
+// Goes through the questions of `lab` in order, numbered from 1. A question for
+// which `refused` gives a reason is left out of `result` with that reason; each
+// other one goes to `write` and counts as exported.
+void export_each(const Lab& lab, ExportResult& result, const std::function<QString(const Question&)>& refused,
+    const std::function<void(int number, const Question&)>& write);
 
 // The picture of an imported question: the bytes as one line of Base64, taken
 // only when they decode like a picture chosen by hand. Throws AppError with the

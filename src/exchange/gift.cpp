@@ -280,18 +280,13 @@ ExportResult export_gift(const Lab& lab)
 {
     ExportResult result;
     QString out = u"// Тест «%1»\n"_s.arg(QString::fromStdString(lab.name).simplified());
-    for (std::size_t k = 0; k < lab.questions.size(); ++k) {
-        const Question& q = lab.questions[k];
-        const int number = static_cast<int>(k + 1);
-        if (const QString why = unexportable_reason(q); !why.isEmpty()) {
-            result.left_out.push_back({ number, why });
-            continue;
-        }
-        if (q.answers.size() < 2) {
-            // One option and no wrong one reads back as a short-answer question.
-            result.left_out.push_back({ number, u"в GIFT у вопроса с выбором не меньше двух вариантов"_s });
-            continue;
-        }
+    const auto refused = [](const Question& q) {
+        if (QString why = unexportable_reason(q); !why.isEmpty())
+            return why;
+        // One option and no wrong one reads back as a short-answer question.
+        return q.answers.size() < 2 ? u"в GIFT у вопроса с выбором не меньше двух вариантов"_s : QString();
+    };
+    export_each(lab, result, refused, [&](int number, const Question& q) {
         if (q.image)
             result.losses.push_back({ number, u"без картинки: в GIFT картинки не переносятся"_s });
         const QString text = QString::fromStdString(q.question);
@@ -310,8 +305,7 @@ ExportResult export_gift(const Lab& lab)
             out += escape(answer) + u'\n';
         }
         out += u"}\n"_s;
-        ++result.exported;
-    }
+    });
     result.text = out.toStdString();
     return result;
 }

@@ -288,13 +288,7 @@ ExportResult export_moodle_xml(const Lab& lab)
     w.writeEndElement();
     w.writeEndElement();
 
-    for (std::size_t k = 0; k < lab.questions.size(); ++k) {
-        const Question& q = lab.questions[k];
-        const int number = static_cast<int>(k + 1);
-        if (const QString why = unexportable_reason(q); !why.isEmpty()) {
-            result.left_out.push_back({ number, why });
-            continue;
-        }
+    export_each(lab, result, unexportable_reason, [&](int number, const Question& q) {
         QByteArray picture;
         if (q.image && !q.image->empty()) {
             try {
@@ -345,8 +339,7 @@ ExportResult export_moodle_xml(const Lab& lab)
             w.writeEndElement();
         }
         w.writeEndElement(); // question
-        ++result.exported;
-    }
+    });
     w.writeEndElement(); // quiz
     w.writeEndDocument();
     result.text = bytes.toStdString();
