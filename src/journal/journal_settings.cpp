@@ -1,9 +1,9 @@
 #include "journal/journal_settings.h"
 
 #include "storage/error.h"
+#include "storage/file_io.h"
 #include "storage/settings.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,10 +51,7 @@ JournalConfig journal_config(const QString& bank_folder)
     return config;
 }
 
-QString bank_folder_of(const std::string& bank_path)
-{
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(bank_path))).absolutePath();
-}
+QString bank_folder_of(const std::string& bank_path) { return QFileInfo(path_from_native(bank_path)).absolutePath(); }
 
 JournalConfig journal_config_for_bank(const std::string& bank_path)
 {

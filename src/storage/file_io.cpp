@@ -149,13 +149,15 @@ bool write_all(int fd, const char* data, std::size_t size)
 
 std::string native_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+QString path_from_native(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
 void throw_file_error(const std::string& path, int error, const char* doing, const QString& failed)
 {
     const QString reason
         = error == ENOENT && std::strcmp(doing, "read") == 0 ? u"файл не найден"_s : file_error_text(error);
     throw AppError(std::string("cannot ") + doing + " " + path + ": "
             + (error == NOT_REGULAR ? "not a regular file" : std::strerror(error)),
-        failed.arg(QFile::decodeName(QByteArray::fromStdString(path)), reason));
+        failed.arg(path_from_native(path), reason));
 }
 
 std::optional<struct stat> trusted_link(const std::string& path, const QString& failed)
@@ -165,8 +167,8 @@ std::optional<struct stat> trusted_link(const std::string& path, const QString& 
         return std::nullopt;
     if (link.st_uid != ::geteuid() && link.st_uid != 0)
         throw AppError("refused " + path + ": a symbolic link of another user",
-            failed.arg(QFile::decodeName(QByteArray::fromStdString(path)),
-                u"это символическая ссылка другого пользователя, она не используется"_s));
+            failed.arg(
+                path_from_native(path), u"это символическая ссылка другого пользователя, она не используется"_s));
     return link;
 }
 

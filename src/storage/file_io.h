@@ -84,6 +84,9 @@ bool write_all(int fd, const char* data, std::size_t size);
 // The path as the system takes it.
 std::string native_path(const QString& path);
 
+// A path the system gave, as the program shows and passes it.
+QString path_from_native(const std::string& path);
+
 // Throws AppError for the errno-like `error` at `path`: the technical text says
 // `doing` ("read", "write"), the user text is `failed` with the path and reason.
 [[noreturn]] void throw_file_error(const std::string& path, int error, const char* doing, const QString& failed);
