@@ -77,8 +77,9 @@ QMap<QString, QString> cells(const QString& archive, int sheet)
 QByteArray stored_zip(const std::vector<std::pair<QByteArray, QByteArray>>& parts)
 {
     const auto le = [](QByteArray& out, std::uint32_t value, int bytes) {
+        // Bytes past the value's four are zeros: a wider field of zeros is written at once.
         for (int i = 0; i < bytes; ++i)
-            out.append(char(value >> (8 * i) & 0xff));
+            out.append(char(i < 4 ? value >> (8 * i) & 0xff : 0));
     };
     QByteArray zip;
     QByteArray central;
