@@ -3,6 +3,7 @@
 #include "storage/error.h"
 #include "storage/settings.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/sandbox.h"
 
 #include <QDir>
@@ -28,18 +29,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
-void write_bytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A character device like /dev/zero (minor 5) or /dev/null (3) named `name`.
 bool device(const char* name, unsigned minor) { return ::mknod(name, S_IFCHR | 0666, makedev(1, minor)) == 0; }

@@ -1,6 +1,7 @@
 #include "storage/error.h"
 #include "storage/file_io.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,18 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString FAILED = u"Файл «%1»: %2"_s;
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
-void write_bytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 mode_t mode_of(const std::string& path)
 {
