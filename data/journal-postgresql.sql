@@ -7,7 +7,8 @@
 --     CREATE ROLE uchitel LOGIN PASSWORD '…' IN ROLE uch_teachers;
 -- Pupils' computers may only add attempts: they can neither read nor change
 -- nor delete anybody's results. The teacher reads and deletes them.
--- The tables are those the program itself makes in an SQLite journal (schema 1).
+-- The tables are those the program itself makes in an SQLite journal (schema 2).
+-- A server made for schema 1 is brought up to date by journal-postgresql-2.sql.
 
 BEGIN;
 
@@ -26,11 +27,14 @@ CREATE TABLE attempts (
     score TEXT NOT NULL,
     max_score TEXT NOT NULL,
     share_percent DOUBLE PRECISION,
-    grade INTEGER CHECK (grade BETWEEN 2 AND 5)
+    grade INTEGER CHECK (grade BETWEEN 2 AND 5),
+    lesson TEXT,
+    in_progress INTEGER NOT NULL DEFAULT 0 CHECK (in_progress IN (0, 1))
 );
 CREATE INDEX attempts_by_time ON attempts (finished_at);
 CREATE INDEX attempts_by_test ON attempts (test, finished_at);
 CREATE INDEX attempts_by_class ON attempts (class_name, finished_at);
+CREATE INDEX attempts_in_lesson ON attempts (lesson, in_progress);
 
 CREATE TABLE answers (
     attempt_id TEXT NOT NULL REFERENCES attempts (id) ON DELETE CASCADE,
@@ -46,7 +50,7 @@ CREATE TABLE answers (
 );
 
 CREATE TABLE schema_version (version INTEGER NOT NULL);
-INSERT INTO schema_version (version) VALUES (1);
+INSERT INTO schema_version (version) VALUES (2);
 
 DO $$
 BEGIN
@@ -67,5 +71,9 @@ GRANT SELECT ON schema_version TO uch_pupils, uch_teachers;
 -- needs no SELECT privilege as long as it names no conflict column.
 GRANT INSERT ON attempts, answers TO uch_pupils;
 GRANT SELECT, DELETE ON attempts, answers TO uch_teachers;
+-- A lesson served from the teacher's computer stores each pupil's attempt
+-- after every answer and brings it up to date.
+GRANT INSERT, UPDATE ON attempts TO uch_teachers;
+GRANT INSERT ON answers TO uch_teachers;
 
 COMMIT;

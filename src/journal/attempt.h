@@ -44,6 +44,8 @@ struct Attempt {
     std::optional<double> share; // percent; none when max_score is 0
     std::optional<int> grade; // 2..5; none when max_score is 0
     std::vector<AttemptAnswer> answers; // in the order asked
+    QString lesson; // the lesson it was taken in; empty outside lessons
+    bool in_progress = false; // a lesson's pupil still answering
 
     qint64 duration_ms() const { return started.msecsTo(finished); }
     bool operator==(const Attempt&) const = default;

@@ -55,10 +55,18 @@ const std::vector<std::vector<QString>> MIGRATIONS = {
         " PRIMARY KEY (attempt_id, asked_order))"_s,
         u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
     },
+    {
+        // The lesson an attempt was taken in, and whether its pupil is still
+        // answering: such an attempt is stored after every answer.
+        u"ALTER TABLE attempts ADD COLUMN lesson TEXT"_s,
+        u"ALTER TABLE attempts ADD COLUMN in_progress INTEGER NOT NULL DEFAULT 0 CHECK (in_progress IN (0, 1))"_s,
+        u"CREATE INDEX attempts_in_lesson ON attempts (lesson, in_progress)"_s,
+    },
 };
 
-const QString ATTEMPT_COLUMNS = u"a.id, a.pupil, a.class_name, a.computer, a.os_user, a.test, a.started_at, "
-                                "a.finished_at, a.completed, a.score, a.max_score, a.share_percent, a.grade"_s;
+const QString ATTEMPT_COLUMNS
+    = u"a.id, a.pupil, a.class_name, a.computer, a.os_user, a.test, a.started_at, "
+      "a.finished_at, a.completed, a.score, a.max_score, a.share_percent, a.grade, a.lesson"_s;
 
 std::atomic<unsigned> connection_counter { 0 };
 
@@ -102,7 +110,8 @@ QString options_json(const QStringList& options)
 // The WHERE clause of a filter over attempts `a`, with its values.
 QString where_clause(const AttemptFilter& filter, QVariantList& values)
 {
-    QStringList parts;
+    // A pupil still answering in a lesson has no result yet.
+    QStringList parts { u"a.in_progress = 0"_s };
     if (!filter.test.isEmpty()) {
         parts << u"a.test = ?"_s;
         values << filter.test;
@@ -126,7 +135,7 @@ QString where_clause(const AttemptFilter& filter, QVariantList& values)
         parts << u"a.pupil_key LIKE ? ESCAPE '\\'"_s;
         values << u"%"_s + pattern + u"%"_s;
     }
-    return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s);
+    return u" WHERE "_s + parts.join(u" AND "_s);
 }
 
 // NULLs last in both directions, the same on SQLite and PostgreSQL.
@@ -190,6 +199,7 @@ Attempt attempt_from(const QSqlQuery& query)
         attempt.share = query.value(11).toDouble();
     if (!query.isNull(12))
         attempt.grade = query.value(12).toInt();
+    attempt.lesson = query.value(13).toString();
     return attempt;
 }
 
@@ -354,31 +364,44 @@ bool JournalDb::insert(const Attempt& attempt)
     // pupils' role has not. The id is the only unique key of attempts.
     QSqlQuery head = run(db_,
         u"INSERT INTO attempts (id, pupil, pupil_key, class_name, computer, os_user, test, started_at, "
-        "finished_at, duration_ms, completed, score, max_score, share_percent, grade) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"_s,
-        {
-            attempt.id,
-            attempt.pupil,
-            attempt.pupil.toCaseFolded(),
-            attempt.class_name,
-            attempt.computer,
-            attempt.system_user,
-            attempt.test,
-            time_text(attempt.started),
-            time_text(attempt.finished),
-            attempt.duration_ms(),
-            attempt.completed ? 1 : 0,
-            points_text(attempt.score),
-            points_text(attempt.max_score),
-            attempt.share ? QVariant(*attempt.share) : null_of(QMetaType::fromType<double>()),
-            attempt.grade ? QVariant(*attempt.grade) : null_of(QMetaType::fromType<int>()),
-        },
-        WRITE_FAILED);
+        "finished_at, duration_ms, completed, score, max_score, share_percent, grade, lesson, in_progress) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"_s,
+        head_values(attempt), WRITE_FAILED);
     if (head.numRowsAffected() != 1)
         return false;
+    insert_answers(attempt, u""_s);
+    return true;
+}
+
+QVariantList JournalDb::head_values(const Attempt& attempt)
+{
+    return {
+        attempt.id,
+        attempt.pupil,
+        attempt.pupil.toCaseFolded(),
+        attempt.class_name,
+        attempt.computer,
+        attempt.system_user,
+        attempt.test,
+        time_text(attempt.started),
+        time_text(attempt.finished),
+        attempt.duration_ms(),
+        attempt.completed ? 1 : 0,
+        points_text(attempt.score),
+        points_text(attempt.max_score),
+        attempt.share ? QVariant(*attempt.share) : null_of(QMetaType::fromType<double>()),
+        attempt.grade ? QVariant(*attempt.grade) : null_of(QMetaType::fromType<int>()),
+        attempt.lesson.isEmpty() ? null_of(QMetaType::fromType<QString>()) : QVariant(attempt.lesson),
+        attempt.in_progress ? 1 : 0,
+    };
+}
+
+void JournalDb::insert_answers(const Attempt& attempt, const QString& conflict)
+{
     QSqlQuery answer(db_);
     const QString sql = u"INSERT INTO answers (attempt_id, asked_order, test_position, question, options, chosen, "
-                        "correct, points, earned) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+                        "correct, points, earned) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+        + conflict;
     if (!answer.prepare(sql))
         fail(u"cannot prepare «%1»"_s.arg(sql), answer.lastError(), WRITE_FAILED);
     for (std::size_t i = 0; i < attempt.answers.size(); ++i) {
@@ -395,7 +418,35 @@ bool JournalDb::insert(const Attempt& attempt)
         if (!answer.exec())
             fail(u"cannot store an answer"_s, answer.lastError(), WRITE_FAILED);
     }
-    return true;
+}
+
+void JournalDb::store_progress(std::span<const Attempt> attempts)
+{
+    transaction([&] {
+        for (const Attempt& attempt : attempts) {
+            run(db_,
+                u"INSERT INTO attempts (id, pupil, pupil_key, class_name, computer, os_user, test, started_at, "
+                "finished_at, duration_ms, completed, score, max_score, share_percent, grade, lesson, in_progress) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+                "finished_at = excluded.finished_at, duration_ms = excluded.duration_ms, "
+                "completed = excluded.completed, score = excluded.score, max_score = excluded.max_score, "
+                "share_percent = excluded.share_percent, grade = excluded.grade, in_progress = excluded.in_progress"_s,
+                head_values(attempt), WRITE_FAILED);
+            // Answers once given never change: those stored before stay as they are.
+            insert_answers(attempt, u" ON CONFLICT DO NOTHING"_s);
+        }
+    });
+}
+
+int JournalDb::close_lesson(const QString& lesson)
+{
+    int closed = 0;
+    transaction([&] {
+        closed = run(db_, u"UPDATE attempts SET in_progress = 0 WHERE lesson = ? AND in_progress = 1"_s, { lesson },
+            WRITE_FAILED)
+                     .numRowsAffected();
+    });
+    return closed;
 }
 
 bool JournalDb::write(const Attempt& attempt) { return write_all(std::span(&attempt, 1)) == 1; }
@@ -491,7 +542,7 @@ std::vector<ItemStats> JournalDb::item_analysis(const AttemptFilter& filter)
 {
     QVariantList values;
     QString where = where_clause(filter, values);
-    where += where.isEmpty() ? u" WHERE a.completed = 1"_s : u" AND a.completed = 1"_s;
+    where += u" AND a.completed = 1"_s;
     // Options are needed only to name a wrong choice, so right answers and
     // empty ones come without them.
     QSqlQuery query = run(db_,

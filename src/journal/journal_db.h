@@ -16,21 +16,24 @@
 // PostgreSQL (QPSQL) for a computer room. Both share one schema and one code
 // path with prepared statements; only opening differs.
 //
-// Schema version 1 (see data/journal-postgresql.sql, which an administrator
+// Schema version 2 (see data/journal-postgresql.sql, which an administrator
 // runs on a PostgreSQL server):
 //   schema_version(version)
 //   attempts(id, pupil, pupil_key, class_name, computer, os_user, test, started_at, finished_at,
-//            duration_ms, completed, score, max_score, share_percent, grade)
+//            duration_ms, completed, score, max_score, share_percent, grade, lesson, in_progress)
 //   answers(attempt_id, asked_order, test_position, question, options, chosen, correct, points, earned)
 // Point sums (score, max_score) can exceed 64 bits and are kept as exact decimal
 // text; single points, chosen and correct fit BIGINT. Times are ISO 8601 UTC
 // texts, options a JSON array of texts, chosen NULL when no option was chosen,
-// completed 0 or 1; pupil_key is the name case-folded for the search.
+// completed 0 or 1; pupil_key is the name case-folded for the search. lesson
+// names the lesson an attempt was taken in (NULL outside lessons); in_progress
+// is 1 while its pupil is still answering, and such attempts are left out of
+// every list, count and analysis until they end.
 //
 // A JournalDb is one connection with a name of its own: open one per thread
 // (Qt SQL connections belong to the thread that made them) and per use.
 
-inline constexpr int JOURNAL_SCHEMA_VERSION = 1;
+inline constexpr int JOURNAL_SCHEMA_VERSION = 2;
 
 struct AttemptFilter {
     QString test; // empty: every test
@@ -71,6 +74,17 @@ public:
     // how many were new. Throws AppError like write().
     int write_all(std::span<const Attempt> attempts);
 
+    // Stores a lesson's attempts as they stand now, in one transaction: each
+    // attempt's head is added or brought up to date, and its answers not stored
+    // yet are added (an answer once stored never changes). Throws AppError when
+    // they cannot be written (nothing of them is then stored).
+    void store_progress(std::span<const Attempt> attempts);
+
+    // Ends the lesson's attempts still marked in progress (the program stopped
+    // during the lesson): they count as abandoned with the answers stored.
+    // Returns how many there were. Throws AppError when it cannot be written.
+    int close_lesson(const QString& lesson);
+
     // The attempts that pass the filter, without answers, sorted, from `offset`,
     // at most `limit` of them. Throws AppError when they cannot be read.
     std::vector<Attempt> attempts(const AttemptFilter& filter, AttemptOrder order, int limit, int offset = 0);
@@ -102,6 +116,9 @@ private:
     void open_connection(const JournalConfig& config);
     void migrate();
     bool insert(const Attempt& attempt);
+    static QVariantList head_values(const Attempt& attempt);
+    // Adds the attempt's answers; `conflict` ends the statement.
+    void insert_answers(const Attempt& attempt, const QString& conflict);
     // Runs `work` in one write transaction and commits it; when `work` throws,
     // nothing of it stays and the exception goes on. Throws AppError when the
     // transaction cannot begin or commit (nothing is then written).

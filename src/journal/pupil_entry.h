@@ -16,6 +16,10 @@ struct PupilEntry {
 // The entry with both fields trimmed.
 PupilEntry trimmed(const PupilEntry& entry);
 
-// Why a trimmed entry is refused (a field left empty), in the words the pupil
+// The longest name or class, in UTF-16 code units.
+inline constexpr int MAX_PUPIL_ENTRY = 100;
+
+// Why a trimmed entry is refused (a field left empty, longer than
+// MAX_PUPIL_ENTRY, or holding a control character), in the words the pupil
 // reads; empty when the entry is taken.
 QString pupil_entry_problem(const PupilEntry& entry);

@@ -60,7 +60,7 @@ QByteArray attempt_to_json(const Attempt& attempt)
             { u"points"_s, int_text(a.points) },
             { u"earned"_s, int_text(a.earned) },
         });
-    const QJsonObject object {
+    QJsonObject object {
         { u"id"_s, attempt.id },
         { u"pupil"_s, attempt.pupil },
         { u"class"_s, attempt.class_name },
@@ -76,6 +76,10 @@ QByteArray attempt_to_json(const Attempt& attempt)
         { u"grade"_s, optional_value(attempt.grade) },
         { u"answers"_s, answers },
     };
+    if (!attempt.lesson.isEmpty()) {
+        object.insert(u"lesson"_s, attempt.lesson);
+        object.insert(u"in_progress"_s, attempt.in_progress);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -96,6 +100,8 @@ std::optional<Attempt> attempt_from_json(const QByteArray& json)
     attempt.started = time_from_text(o[u"started"_s].toString());
     attempt.finished = time_from_text(o[u"finished"_s].toString());
     attempt.completed = o[u"completed"_s].toBool();
+    attempt.lesson = o[u"lesson"_s].toString();
+    attempt.in_progress = !attempt.lesson.isEmpty() && o[u"in_progress"_s].toBool();
     const auto score = points_from_text(o[u"score"_s].toString());
     const auto max_score = points_from_text(o[u"max_score"_s].toString());
     if (!valid_id(attempt.id) || !attempt.started.isValid() || !attempt.finished.isValid() || !score || !max_score
@@ -196,7 +202,12 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
             continue;
         }
         try {
-            db.write(*attempt);
+            // A lesson's attempt is spooled as it stood at its newest answer
+            // the database did not take, so it brings the stored one up to date.
+            if (attempt->lesson.isEmpty())
+                db.write(*attempt);
+            else
+                db.store_progress(std::span(&*attempt, 1));
         } catch (const AppError& error) {
             // Try the others too: one attempt the database refuses must not
             // hold back the rest. It stays in the spool.

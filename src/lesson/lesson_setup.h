@@ -1,0 +1,41 @@
+#pragma once
+
+#include "lesson/lesson_server.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// Where a lesson is served and kept, from the settings, and the lessons a
+// stopped program left open. No widgets.
+
+// The address the lesson is served at: the setting lesson/address when given,
+// else this computer's first private IPv4 address on a running network
+// interface (the room's network), else any of its IPv4 addresses but loopback,
+// else 127.0.0.1. Throws AppError when lesson/address is no IP address.
+QString lesson_address();
+
+// The first port to try, the setting lesson/port (8080 when not set). Throws
+// AppError when it is not a number from 1 to 65535.
+quint16 lesson_port();
+
+// The server's options from the settings (lesson_address, lesson_port).
+ServerOptions lesson_server_options();
+
+// The journal of a lesson given from the bank at `bank_path`: the journal the
+// settings name for that bank, or none when the journal is off. Throws as
+// journal_config_for_bank.
+LessonJournal lesson_journal_for_bank(const std::string& bank_path);
+
+// A lesson being served is noted in the settings (lesson/open) until it ends,
+// so that the next start can close its attempts if the program stopped during
+// it. Both are conveniences: a failure is logged, never thrown.
+void note_open_lesson(const QString& id, const std::string& bank_path);
+void forget_open_lesson(const QString& id);
+
+// Ends the attempts of lessons a stopped program left open: the spool is
+// delivered first (it may hold their newest answers), then their attempts in
+// progress are closed as abandoned. Returns how many were closed; never throws
+// (what goes wrong is logged, and the lesson stays noted for the next start).
+int close_open_lessons();
