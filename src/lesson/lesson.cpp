@@ -83,6 +83,8 @@ struct Lesson::Pupil {
     RunClock::time_point started;
     RunClock::time_point last_change;
     RunClock::time_point last_seen;
+    // The answers the pupil gave (a time-out answers the rest with nothing).
+    std::size_t given = 0;
     // The newest version of the attempt, the one being stored (none: 0), and
     // the newest one the journal holds.
     std::uint64_t version = 1;
@@ -100,6 +102,8 @@ Lesson::Lesson(std::vector<Lab> tests, QString id, std::optional<std::uint64_t> 
     code_ = random_code();
     engine_ = seed ? DrawEngine(*seed) : seeded_engine();
 }
+
+Lesson::~Lesson() = default;
 
 QStringList Lesson::test_names() const
 {
@@ -221,7 +225,7 @@ AnswerOutcome Lesson::answer(
     const AskedQuestion& question = asked[number - 1];
     if (shown && *shown >= question.shown_order.size())
         return AnswerOutcome::Invalid;
-    if (question.answered) {
+    if (question.answered && number <= pupil->given) {
         const std::optional<std::size_t> stored
             = shown ? std::optional(question.shown_order[*shown]) : std::optional<std::size_t>();
         return stored == question.chosen ? AnswerOutcome::Repeated : AnswerOutcome::Refused;
@@ -231,6 +235,7 @@ AnswerOutcome Lesson::answer(
     if (number != run.current_index() + 1)
         return AnswerOutcome::Invalid;
     pupil->session.answer(shown, now);
+    ++pupil->given;
     changed(*pupil, now);
     return AnswerOutcome::Accepted;
 }

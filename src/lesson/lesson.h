@@ -133,6 +133,7 @@ public:
     // in the journal, with a fresh random code. `tests` must not be empty.
     // `seed` fixes the draw (tests); none: seeded from the system.
     Lesson(std::vector<Lab> tests, QString id, std::optional<std::uint64_t> seed = std::nullopt);
+    ~Lesson();
 
     const QString& id() const { return id_; }
     const QString& code() const { return code_; }

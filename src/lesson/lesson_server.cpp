@@ -214,11 +214,12 @@ LessonServer::LessonServer(std::shared_ptr<Lesson> lesson, LessonJournal journal
         }
         daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG
                 | (v6 ? MHD_USE_IPv6 : 0),
-            0, nullptr, nullptr, &on_request, this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-            MHD_OPTION_CONNECTION_TIMEOUT, options_.idle_seconds, MHD_OPTION_CONNECTION_LIMIT, 1000u,
-            MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connections_per_address, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            std::size_t(32 * 1024), MHD_OPTION_THREAD_STACK_SIZE, std::size_t(512 * 1024), MHD_OPTION_NOTIFY_COMPLETED,
-            &on_completed, nullptr, MHD_OPTION_EXTERNAL_LOGGER, &log_line, nullptr, MHD_OPTION_END);
+            0, nullptr, nullptr, &on_request, this, MHD_OPTION_EXTERNAL_LOGGER, &log_line, nullptr,
+            MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_TIMEOUT,
+            options_.idle_seconds, MHD_OPTION_CONNECTION_LIMIT, 1000u, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+            options_.connections_per_address, MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::size_t(32 * 1024),
+            MHD_OPTION_THREAD_STACK_SIZE, std::size_t(512 * 1024), MHD_OPTION_NOTIFY_COMPLETED, &on_completed, nullptr,
+            MHD_OPTION_END);
     }
     if (daemon_ == nullptr)
         throw AppError(
@@ -250,7 +251,7 @@ QString LessonServer::url() const
 
 bool LessonServer::end(std::chrono::milliseconds wait)
 {
-    lesson_->end(RunClock::now());
+    lesson_->end(now());
     const auto until = RunClock::now() + wait;
     while (!lesson_->all_stored()) {
         if (RunClock::now() >= until)
@@ -268,7 +269,7 @@ void LessonServer::write_journal()
     std::set<QString> in_spool;
     for (;;) {
         const bool last_round = stopping_.load();
-        lesson_->time_out_due(RunClock::now());
+        lesson_->time_out_due(now());
         std::vector<UnstoredAttempt> batch = lesson_->take_unstored(std::chrono::milliseconds(500));
         if (!batch.empty()) {
             bool kept = true;
@@ -332,7 +333,7 @@ void LessonServer::handle(Exchange& exchange)
     }
     const std::string cookie = exchange.cookie();
     const std::string token = is_token(cookie) ? cookie : std::string();
-    const auto now = RunClock::now();
+    const auto now = this->now();
 
     if (url == "/style.css" && get) {
         exchange.reply = { MHD_HTTP_OK, style_sheet(), "text/css; charset=utf-8", {}, {} };

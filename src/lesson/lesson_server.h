@@ -39,6 +39,8 @@ struct ServerOptions {
     unsigned idle_seconds = 30;
     // How long a page waits for the journal to take a pupil's answer.
     std::chrono::milliseconds store_wait { 10000 };
+    // Where the rules read the time; empty: the steady clock.
+    TimeSource clock;
 };
 
 // The cookie that carries an attempt's token.
@@ -76,6 +78,7 @@ public:
 
 private:
     void write_journal();
+    RunClock::time_point now() const { return options_.clock ? options_.clock() : RunClock::now(); }
 
     std::shared_ptr<Lesson> lesson_;
     LessonJournal journal_;
