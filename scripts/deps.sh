@@ -16,7 +16,7 @@ ensure_packages() {
 RUNTIME_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-svg-dev qt6-translations-l10n libqcustomplot-dev libeigen3-dev libsodium-dev libsimdjson-dev
-    libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev
+    libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev libmicrohttpd-dev libqrencode-dev
     fonts-urw-base35 fonts-dejavu-core fonts-symbola
 )
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils postgresql unzip clang-format)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils postgresql unzip clang-format chromium chromium-driver python3-selenium)

@@ -609,6 +609,9 @@ QStringList distinct(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-QStringList JournalDb::tests() { return distinct(db_, u"SELECT DISTINCT test FROM attempts"_s); }
+QStringList JournalDb::tests() { return distinct(db_, u"SELECT DISTINCT test FROM attempts WHERE in_progress = 0"_s); }
 
-QStringList JournalDb::classes() { return distinct(db_, u"SELECT DISTINCT class_name FROM attempts"_s); }
+QStringList JournalDb::classes()
+{
+    return distinct(db_, u"SELECT DISTINCT class_name FROM attempts WHERE in_progress = 0"_s);
+}

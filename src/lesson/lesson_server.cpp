@@ -38,7 +38,10 @@ struct Reply {
     QByteArray cookie; // Set-Cookie
 };
 
-Reply html(QByteArray body, unsigned status = MHD_HTTP_OK) { return { status, std::move(body), {}, {}, {} }; }
+Reply html(QByteArray body, unsigned status = MHD_HTTP_OK)
+{
+    return { status, std::move(body), "text/html; charset=utf-8", {}, {} };
+}
 
 Reply see_other(const char* where, QByteArray cookie = {})
 {

@@ -115,6 +115,45 @@ TEST_P(JournalDbTest, ABatchWithOneRefusedAttemptStoresNoneAndTheConnectionWrite
     EXPECT_EQ(JournalDb(reader()).count({}), 1);
 }
 
+// A lesson served from the teacher's computer stores its pupils' attempts as
+// they go, with the teacher's rights: hidden from every list while in
+// progress, and closed as abandoned when the program stopped mid-lesson.
+TEST_P(JournalDbTest, ALessonsAttemptIsKeptAnswerByAnswerAndClosedAfterAStop)
+{
+    JournalDb db(reader());
+    const QStringList options { u"1"_s, u"2"_s };
+    Attempt attempt = make_attempt(u"Иванов"_s, u"8А"_s, u"Физика"_s, { make_answer(0, u"В1"_s, options, 0, 0, 1) });
+    attempt.lesson = u"lesson-7"_s;
+    attempt.in_progress = true;
+    attempt.completed = false;
+    db.store_progress(std::span(&attempt, 1));
+    attempt.answers.push_back(make_answer(1, u"В2"_s, options, 1, 0, 1));
+    attempt.finished = attempt.finished.addSecs(30);
+    db.store_progress(std::span(&attempt, 1));
+    db.store_progress(std::span(&attempt, 1)); // the same state again changes nothing
+    EXPECT_EQ(db.count({}), 0) << "a pupil still answering has no result yet";
+    EXPECT_TRUE(db.tests().isEmpty());
+
+    EXPECT_EQ(db.close_lesson(u"lesson-other"_s), 0);
+    EXPECT_EQ(db.close_lesson(u"lesson-7"_s), 1);
+    const auto closed = db.attempts({}, {}, 10);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_FALSE(closed[0].completed);
+    EXPECT_EQ(closed[0].lesson, u"lesson-7"_s);
+    EXPECT_EQ(closed[0].finished, attempt.finished);
+    EXPECT_EQ(db.answers(attempt.id), attempt.answers);
+
+    // A later state of a finished run brings the stored one up to date.
+    attempt.in_progress = false;
+    attempt.completed = true;
+    attempt.answers.push_back(make_answer(2, u"В3"_s, options, 0, 0, 1));
+    db.store_progress(std::span(&attempt, 1));
+    const auto finished = db.attempts({}, {}, 10);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].completed);
+    EXPECT_EQ(db.answers(attempt.id).size(), 3u);
+}
+
 TEST_P(JournalDbTest, FiltersSortsAndPages)
 {
     const std::vector<Attempt> attempts = lesson();
@@ -324,5 +363,5 @@ TEST(JournalPostgresql, TheAdministratorsScriptMakesTheProgramsTables)
     };
     const QStringList from_script = columns(postgres_config(Role::Admin));
     EXPECT_EQ(columns(migrated), from_script);
-    EXPECT_EQ(from_script.size(), 15 + 9 + 1 + 5);
+    EXPECT_EQ(from_script.size(), 17 + 9 + 1 + 6);
 }

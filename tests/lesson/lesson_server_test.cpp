@@ -140,6 +140,7 @@ TEST_F(LessonServerTest, WholeRunKeepsEachAnswerBeforeTheNextQuestion)
         ASSERT_EQ(page.status, 200);
         EXPECT_TRUE(contains(page.body, "Вопрос " + std::to_string(number) + " из 3")) << page.body;
         EXPECT_TRUE(contains(page.body, "lang=\"ru\""));
+        EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
         EXPECT_EQ(page.header("cache-control"), "no-store");
         EXPECT_TRUE(contains(page.header("content-security-policy"), "default-src 'self'"));
         EXPECT_EQ(page.header("x-content-type-options"), "nosniff");
