@@ -3,6 +3,7 @@
 // and a server killed mid-lesson.
 #include "http_client.h"
 #include "journal/journal_db.h"
+#include "journal/spool.h"
 #include "lesson/lesson_server.h"
 #include "lesson_fixture.h"
 #include "support/records.h"
@@ -458,6 +459,32 @@ TEST_F(LessonServerTest, EndingTheLessonKeepsTheAnswersGiven)
     EXPECT_EQ(db.answers(attempts[0].id).size(), 1u);
     EXPECT_TRUE(attempts[1].completed);
     EXPECT_EQ(stored(folder.path()).in_progress, 0);
+}
+
+TEST_F(LessonServerTest, AJournalThatCannotBeWrittenKeepsTheAnswersInTheSpool)
+{
+    const QString spool = folder.path() + QStringLiteral("/spool");
+    JournalConfig broken;
+    broken.folder = folder.path() + QStringLiteral("/no such folder");
+    lesson = std::make_shared<Lesson>(lesson_tests(), QStringLiteral("lesson-2"));
+    ServerOptions options;
+    options.port = 0;
+    server = std::make_unique<LessonServer>(lesson, LessonJournal { broken, spool }, options);
+    HttpSession pupil(server->port());
+    ASSERT_EQ(pupil.join(lesson->code().toStdString(), "Иванов", "8А").status, 303);
+    ASSERT_EQ(pupil.post("/answer", "q=1&choice=0").status, 303) << "the pupil goes on";
+    EXPECT_TRUE(contains(pupil.get("/question").body, "Вопрос 2 из 3"));
+    EXPECT_EQ(spooled_count(spool), 1);
+    EXPECT_EQ(server->spooled(), 1);
+
+    // The spooled state is the newest: delivered later, it is the attempt as it stood.
+    config.folder = folder.path();
+    JournalDb db(config);
+    EXPECT_EQ(deliver_spool(db, spool).delivered, 1);
+    EXPECT_EQ(db.close_lesson(QStringLiteral("lesson-2")), 1);
+    const auto attempts = db.attempts({}, {}, 10);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(db.answers(attempts[0].id).size(), 1u);
 }
 
 // The teacher's program killed mid-lesson: every answer given is in the
