@@ -137,7 +137,7 @@ Parsed parse_choices(const Block& block, qsizetype open, qsizetype close, Questi
         if (std::abs(weight - 100) < 1e-9) {
             ++right;
             question.correct = static_cast<std::int64_t>(question.answers.size());
-        } else if (std::abs(weight) >= 1e-9)
+        } else if (weight >= 1e-9) // a negative weight is the penalty of a wrong option
             return { std::nullopt, {}, u"варианты с частичными баллами (%1%) не поддерживаются"_s.arg(weight) };
         question.answers.push_back(unescape(raw).trimmed().toStdString());
     }

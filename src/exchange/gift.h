@@ -10,7 +10,8 @@
 // itself (and a line break).
 //
 // Imported: multiple choice with exactly one right answer {=right ~wrong …}
-// (weights %100% and %0% allowed), and true/false {T}/{F} as «Верно»/«Неверно».
+// (weights %100%, %0% and negative ones, a wrong option's penalty, allowed), and
+// true/false {T}/{F} as «Верно»/«Неверно».
 // Skipped and told: essays, numeric, short-answer and matching questions,
 // several right answers, partial credit, and texts without answers. A text
 // after the answers (a missing word) joins the text with «_____» in place of
