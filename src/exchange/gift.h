@@ -7,7 +7,9 @@
 // format [html]/[plain]/[markdown]/[moodle], its text and one block of answers
 // in braces. Lines that start with // are comments and $CATEGORY: lines are
 // ignored. The escapes \~ \= \# \{ \} \: \\ and \n stand for the character
-// itself (and a line break).
+// itself (and a line break). The options are in the format of their question
+// unless one starts with a marker of its own ({=[plain]<b>}); texts in [html]
+// are reduced to plain text, the others are taken as written.
 //
 // Imported: multiple choice with exactly one right answer {=right ~wrong …}
 // (weights %100%, %0% and negative ones, a wrong option's penalty, allowed), and
@@ -23,5 +25,7 @@
 ImportResult import_gift(std::string_view bytes);
 
 // Every question with a right option among its options, titled «Вопрос N».
-// Points and pictures are not carried; a picture is told as a loss.
+// Points and pictures are not carried; a picture is told as a loss. A question
+// whose text or options hold <, > or & is marked [plain], since to other
+// systems a text without a marker is HTML.
 ExportResult export_gift(const Lab& lab);

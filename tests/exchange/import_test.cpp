@@ -63,6 +63,36 @@ TEST(GiftImport, HandWrittenFileWithEveryTrickyCase)
         });
 }
 
+// An option is read in the format of its question ([html] texts lose their tags
+// and entities), unless it names a format of its own.
+TEST(GiftImport, OptionsAreReadInTheFormatOfTheirQuestion)
+{
+    const struct {
+        std::string_view gift;
+        Question expected;
+    } cases[] = {
+        { "[html]Сколько <i>будет</i> 2&times;7? {=<b>14</b> ~12 ~&lt;13&gt;}",
+            q("Сколько будет 2×7?", { "14", "12", "<13>" }, 0) },
+        { "[html]Фраза {=<p>одна</p>  <p>две</p> ~три&nbsp;&nbsp;слова}",
+            q("Фраза", { "одна\nдве", "три  слова" }, 0) },
+        { "[HTML]Вес {~%0%<b>нет</b> =%100%<i>да</i>}", q("Вес", { "нет", "да" }, 1) },
+        { "[html]Слово <b>в</b> {=середине ~<i>конце</i>} текста",
+            q("Слово в _____ текста", { "середине", "конце" }, 0) },
+        { "[plain]<b>Текст</b> {=<b>14</b> ~&lt;}", q("<b>Текст</b>", { "<b>14</b>", "&lt;" }, 0) },
+        { "[markdown]**Текст** {=<b>14</b> ~12}", q("**Текст**", { "<b>14</b>", "12" }, 0) },
+        { "Цвет неба? {=[plain]blue ~[plain]<red> ~[PLAIN] green}", q("Цвет неба?", { "blue", "<red>", "green" }, 0) },
+        { "[html]Цвет? {=[plain]<b>blue</b> ~%0%[plain]&amp;}", q("Цвет?", { "<b>blue</b>", "&amp;" }, 0) },
+        { "Цвет? {~[html]<b>red</b> =[moodle]<b>blue</b>}", q("Цвет?", { "red", "<b>blue</b>" }, 1) },
+        { "Цвет? {=[plain] ~[html]}", q("Цвет?", { "", "" }, 0) },
+        { "Цвет? {=[1] синий ~[red}", q("Цвет?", { "[1] синий", "[red" }, 0) },
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = import_gift(c.gift);
+        EXPECT_EQ(result.questions, std::vector<Question> { c.expected }) << c.gift;
+        EXPECT_TRUE(result.skipped.empty()) << c.gift << ": " << import_summary(result).toStdString();
+    }
+}
+
 // A negative weight marks a wrong option; only a weight between 0 and 100 (or
 // above 100) is the partial credit the bank cannot hold.
 TEST(GiftImport, NegativeWeightsAreWrongOptions)

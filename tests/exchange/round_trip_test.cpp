@@ -239,4 +239,35 @@ TEST(RoundTrip, AikenLimitsAreToldPerQuestion)
         << export_summary(result).toStdString();
 }
 
+// GIFT's default format is HTML to other systems: a text that HTML would read
+// otherwise goes out marked [plain], and reads back as written.
+TEST(RoundTrip, GiftMarksTextsHtmlWouldMisreadAsPlain)
+{
+    const struct {
+        Question question;
+        std::string_view written; // the start of the question in the file
+    } cases[] = {
+        { { "Что делает <b>?", { "жирный", "ничего" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]Что делает <b>?{" },
+        { { "Знак &lt; в HTML", { "<", "&" }, 1, 1, std::nullopt }, "::Вопрос 1::[plain]Знак &lt; в HTML{" },
+        { { "a > b", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]a > b{" },
+        { { "Какой тег пустой?", { "<br>", "<b>x</b>" }, 0, 1, std::nullopt },
+            "::Вопрос 1::[plain]Какой тег пустой?{" },
+        { { "Ответ?", { "x", "&amp;" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]Ответ?{" },
+        { { "[html]<p>", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain][html]<p>{" },
+        { { "[1] Вопрос", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain][1] Вопрос{" },
+        { { "Обычный текст", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::Обычный текст{" },
+        { { "Маркер в варианте", { "[html]<b>да</b>", "[PLAIN]нет", "[1]" }, 0, 1, std::nullopt },
+            "::Вопрос 1::[plain]Маркер в варианте{" },
+        { { "Маркер без тегов", { "[html]да", "[moodle] нет" }, 0, 1, std::nullopt }, "::Вопрос 1::Маркер без тегов{" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.question);
+        const ExportResult result = export_lab(Lab { "Тест", { c.question } }, ExchangeFormat::Gift);
+        ASSERT_EQ(result.exported, 1) << export_summary(result).toStdString();
+        EXPECT_NE(result.text.find(c.written), std::string::npos) << result.text;
+        const ImportResult back = import_questions(result.text, ExchangeFormat::Gift);
+        EXPECT_EQ(back.questions, std::vector<Question> { c.question }) << result.text;
+    }
+}
+
 } // namespace
