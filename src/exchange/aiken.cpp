@@ -26,6 +26,18 @@ bool looks_special(const QString& line)
     return option_re().match(line).hasMatch() || answer_re().match(line).hasMatch();
 }
 
+// `text` on the one line Aiken gives it: its lines trimmed, the blank ones
+// dropped and the rest joined by a space.
+QString one_line(const QString& text)
+{
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    QStringList lines = text.split(breaks);
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.join(u' ');
+}
+
 QString fit_reason(const Question& q)
 {
     if (const QString why = unexportable_reason(q); !why.isEmpty())
@@ -34,17 +46,11 @@ QString fit_reason(const Question& q)
         return u"в Aiken нужно не меньше двух вариантов"_s;
     if (q.answers.size() > 26)
         return u"в Aiken не больше 26 вариантов (A–Z)"_s;
-    const QString text = QString::fromStdString(q.question);
-    if (text.trimmed().isEmpty())
+    const QString text = one_line(QString::fromStdString(q.question));
+    if (text.isEmpty())
         return u"в Aiken у вопроса должен быть текст"_s;
-    for (const QString& line : text.split(QRegularExpression(u"\r\n|\r|\n"_s)))
-        if (line.isEmpty() || line != line.trimmed() || looks_special(line))
-            return u"в Aiken строки вопроса не бывают пустыми, с пробелами по краям или похожими на вариант ответа"_s;
-    for (const std::string& answer : q.answers) {
-        const QString a = QString::fromStdString(answer);
-        if (a.contains(u'\n') || a.contains(u'\r') || a != a.trimmed())
-            return u"в Aiken вариант ответа — одна строка без пробелов по краям"_s;
-    }
+    if (looks_special(text))
+        return u"в Aiken текст вопроса не может начинаться как вариант ответа («A)») или строка ANSWER"_s;
     return {};
 }
 
@@ -131,9 +137,9 @@ ExportResult export_aiken(const Lab& lab)
             result.losses.push_back({ number, u"без картинки: в Aiken картинки не переносятся"_s });
         if (!out.isEmpty())
             out += u'\n';
-        out += QString::fromStdString(q.question) + u'\n';
+        out += one_line(QString::fromStdString(q.question)) + u'\n';
         for (std::size_t a = 0; a < q.answers.size(); ++a) {
-            const QString answer = QString::fromStdString(q.answers[a]);
+            const QString answer = one_line(QString::fromStdString(q.answers[a]));
             out += QChar(static_cast<char16_t>(u'A' + a)) + u')';
             out += answer.isEmpty() ? u"\n"_s : u' ' + answer + u'\n';
         }

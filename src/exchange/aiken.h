@@ -12,8 +12,9 @@
 // without its ANSWER line, and an answer letter that names no option.
 ImportResult import_aiken(std::string_view bytes);
 
-// Writes the questions that fit Aiken: two to 26 options, each one line without
-// blanks at its ends, a non-empty text whose lines neither are blank nor look
-// like an option or an ANSWER line. The rest are left out and told; points and
-// pictures are not carried.
+// Writes the questions that fit Aiken: two to 26 options and a text that is not
+// blank and does not start like an option or an ANSWER line. The text and each
+// option go on one line: their lines trimmed, blank ones dropped, the rest
+// joined by a space. Questions that do not fit are left out and told; points
+// and pictures are not carried.
 ExportResult export_aiken(const Lab& lab);

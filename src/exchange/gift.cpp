@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,14 +97,33 @@ QString escape(const QString& s)
     return out;
 }
 
+// The format marker a text may start with: [html], [plain], [markdown] or [moodle].
+const QRegularExpression& format_marker()
+{
+    static const QRegularExpression re(
+        u"^\\[(html|plain|markdown|moodle)\\]"_s, QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The plain text of an unescaped, trimmed `text` written in `format`.
+QString in_format(const QString& text, const QString& format) { return format == u"html" ? html_to_plain(text) : text; }
+
+// HTML would read these characters as markup, so a text holding them goes out
+// marked [plain].
+bool html_would_misread(const QString& text)
+{
+    return text.contains(u'<') || text.contains(u'>') || text.contains(u'&');
+}
+
 struct Parsed {
     std::optional<Question> question;
     QString name;
     QString skip_reason;
 };
 
-// The answers block of a multiple-choice question (it holds a "~").
-Parsed parse_choices(const Block& block, qsizetype open, qsizetype close, Question question)
+// The answers block of a multiple-choice question (it holds a "~"). An option is
+// in the `format` of its question unless it starts with a marker of its own.
+Parsed parse_choices(const Block& block, qsizetype open, qsizetype close, const QString& format, Question question)
 {
     const QString& s = block.text;
     std::vector<qsizetype> marks;
@@ -137,9 +157,14 @@ Parsed parse_choices(const Block& block, qsizetype open, qsizetype close, Questi
         if (std::abs(weight - 100) < 1e-9) {
             ++right;
             question.correct = static_cast<std::int64_t>(question.answers.size());
-        } else if (std::abs(weight) >= 1e-9)
+        } else if (weight >= 1e-9) // a negative weight is the penalty of a wrong option
             return { std::nullopt, {}, u"варианты с частичными баллами (%1%) не поддерживаются"_s.arg(weight) };
-        question.answers.push_back(unescape(raw).trimmed().toStdString());
+        QString option_format = format;
+        if (const auto m = format_marker().match(raw); m.hasMatch()) {
+            option_format = m.captured(1).toLower();
+            raw = raw.mid(m.capturedLength());
+        }
+        question.answers.push_back(in_format(unescape(raw).trimmed(), option_format).toStdString());
     }
     if (right == 0)
         return { std::nullopt, {}, u"нет верного ответа"_s };
@@ -163,9 +188,7 @@ Parsed parse_block(const Block& block)
     while (i < s.size() && s[i].isSpace())
         ++i;
     QString format = u"moodle"_s;
-    static const QRegularExpression format_re(
-        u"^\\[(html|plain|markdown|moodle)\\]"_s, QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = format_re.match(QStringView(s).mid(i)); m.hasMatch()) {
+    if (const auto m = format_marker().match(QStringView(s).mid(i)); m.hasMatch()) {
         format = m.captured(1).toLower();
         i += m.capturedLength();
     }
@@ -174,10 +197,7 @@ Parsed parse_block(const Block& block)
     if (stray >= 0)
         block.refuse(stray, u"закрывающая скобка } без открывающей {"_s);
 
-    auto text_of = [&](QStringView raw) {
-        const QString plain = unescape(raw).trimmed();
-        return format == u"html" ? html_to_plain(plain) : plain;
-    };
+    auto text_of = [&](QStringView raw) { return in_format(unescape(raw).trimmed(), format); };
     if (open < 0) {
         const QString text = text_of(QStringView(s).mid(i));
         return { std::nullopt, title.isEmpty() ? short_name(text) : title,
@@ -209,7 +229,7 @@ Parsed parse_block(const Block& block)
     if (bare.startsWith(u'#'))
         return skip(u"числовой вопрос"_s);
     if (find_unescaped(content, u"~", 0) >= 0) {
-        Parsed parsed = parse_choices(block, open, close, std::move(question));
+        Parsed parsed = parse_choices(block, open, close, format, std::move(question));
         parsed.name = name;
         return parsed;
     }
@@ -291,9 +311,14 @@ ExportResult export_gift(const Lab& lab)
             result.losses.push_back({ number, u"без картинки: в GIFT картинки не переносятся"_s });
         const QString text = QString::fromStdString(q.question);
         // The title keeps a text that starts with "//" or "$CATEGORY:" from
-        // reading as a comment; [plain] keeps one that starts with "[" as text.
+        // reading as a comment; [plain] keeps one that starts with "[" as text,
+        // and keeps other systems, to which a text without a marker is HTML,
+        // from reading markup in the text or in the options it applies to.
         out += u"\n::Вопрос %1::"_s.arg(number);
-        if (text.startsWith(u'['))
+        const bool markup = html_would_misread(text) || std::ranges::any_of(q.answers, [](const std::string& a) {
+            return html_would_misread(QString::fromStdString(a));
+        });
+        if (text.trimmed().startsWith(u'[') || markup)
             out += u"[plain]"_s;
         out += escape(text) + u"{\n"_s;
         for (std::size_t a = 0; a < q.answers.size(); ++a) {
@@ -302,6 +327,8 @@ ExportResult export_gift(const Lab& lab)
             out += right ? u"\t="_s : u"\t~"_s;
             if (answer.startsWith(u'%')) // would read as a weight
                 out += right ? u"%100%"_s : u"%0%"_s;
+            else if (format_marker().match(answer.trimmed()).hasMatch()) // would read as the option's format
+                out += u"[plain]"_s;
             out += escape(answer) + u'\n';
         }
         out += u"}\n"_s;

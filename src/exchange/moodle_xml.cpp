@@ -162,7 +162,7 @@ Outcome read_question(const Node& node, const QString& type)
         if (std::abs(f - 100) < 1e-6) {
             ++right;
             q.correct = static_cast<std::int64_t>(k);
-        } else if (std::abs(f) >= 1e-6)
+        } else if (f >= 1e-6) // a negative fraction is the penalty of a wrong answer
             return { std::nullopt, u"ответ с частичными баллами (%1%) не поддерживается"_s.arg(f) };
     }
     if (answers.empty())

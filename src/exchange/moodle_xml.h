@@ -4,8 +4,8 @@
 
 // Moodle XML: <quiz> with one <question type="…"> per question. Imported:
 // "multichoice" with <single>true</single> and "truefalse"; the answer with
-// fraction 100 is the right one, and every other must have fraction 0 (partial
-// credit is skipped and told). <defaultgrade> gives the points, rounded, at least
+// fraction 100 is the right one, and every other must have fraction 0 or a
+// negative one, its penalty (partial credit is skipped and told). <defaultgrade> gives the points, rounded, at least
 // 1. HTML texts are reduced to plain text; the first <file encoding="base64">
 // of the question text becomes the picture when it decodes as one. Categories
 // are passed over silently; other types are skipped and told.

@@ -63,6 +63,67 @@ TEST(GiftImport, HandWrittenFileWithEveryTrickyCase)
         });
 }
 
+// An option is read in the format of its question ([html] texts lose their tags
+// and entities), unless it names a format of its own.
+TEST(GiftImport, OptionsAreReadInTheFormatOfTheirQuestion)
+{
+    const struct {
+        std::string_view gift;
+        Question expected;
+    } cases[] = {
+        { "[html]Сколько <i>будет</i> 2&times;7? {=<b>14</b> ~12 ~&lt;13&gt;}",
+            q("Сколько будет 2×7?", { "14", "12", "<13>" }, 0) },
+        { "[html]Фраза {=<p>одна</p>  <p>две</p> ~три&nbsp;&nbsp;слова}",
+            q("Фраза", { "одна\nдве", "три  слова" }, 0) },
+        { "[HTML]Вес {~%0%<b>нет</b> =%100%<i>да</i>}", q("Вес", { "нет", "да" }, 1) },
+        { "[html]Слово <b>в</b> {=середине ~<i>конце</i>} текста",
+            q("Слово в _____ текста", { "середине", "конце" }, 0) },
+        { "[plain]<b>Текст</b> {=<b>14</b> ~&lt;}", q("<b>Текст</b>", { "<b>14</b>", "&lt;" }, 0) },
+        { "[markdown]**Текст** {=<b>14</b> ~12}", q("**Текст**", { "<b>14</b>", "12" }, 0) },
+        { "Цвет неба? {=[plain]blue ~[plain]<red> ~[PLAIN] green}", q("Цвет неба?", { "blue", "<red>", "green" }, 0) },
+        { "[html]Цвет? {=[plain]<b>blue</b> ~%0%[plain]&amp;}", q("Цвет?", { "<b>blue</b>", "&amp;" }, 0) },
+        { "Цвет? {~[html]<b>red</b> =[moodle]<b>blue</b>}", q("Цвет?", { "red", "<b>blue</b>" }, 1) },
+        { "Цвет? {=[plain] ~[html]}", q("Цвет?", { "", "" }, 0) },
+        { "Цвет? {=[1] синий ~[red}", q("Цвет?", { "[1] синий", "[red" }, 0) },
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = import_gift(c.gift);
+        EXPECT_EQ(result.questions, std::vector<Question> { c.expected }) << c.gift;
+        EXPECT_TRUE(result.skipped.empty()) << c.gift << ": " << import_summary(result).toStdString();
+    }
+}
+
+// A negative weight marks a wrong option; only a weight between 0 and 100 (or
+// above 100) is the partial credit the bank cannot hold.
+TEST(GiftImport, NegativeWeightsAreWrongOptions)
+{
+    const struct {
+        std::string_view gift;
+        std::optional<Question> expected;
+        QString reason_part; // when skipped
+    } cases[] = {
+        { "Столица? {=Москва ~%-50%Казань ~%-100%Тверь}", q("Столица?", { "Москва", "Казань", "Тверь" }, 0), {} },
+        { "Столица? {~%-33.33333%Казань ~%100%Москва}", q("Столица?", { "Казань", "Москва" }, 1), {} },
+        { "Столица? {=Москва ~%-0,5%Казань}", q("Столица?", { "Москва", "Казань" }, 0), {} },
+        { "Столица? {=%-50%Казань ~%100%Москва}", q("Столица?", { "Казань", "Москва" }, 1), {} },
+        { "Столица? {=Москва ~%50%Казань}", std::nullopt, u"частичными баллами (50%)"_s },
+        { "Столица? {~%-50%Москва ~%0.5%Казань =Тверь}", std::nullopt, u"частичными баллами (0.5%)"_s },
+        { "Столица? {~%150%Москва ~Казань}", std::nullopt, u"частичными баллами (150%)"_s },
+        { "Столица? {~%-50%Москва ~%-50%Казань}", std::nullopt, u"нет верного ответа"_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gift);
+        const ImportResult result = import_gift(c.gift);
+        if (c.expected) {
+            EXPECT_EQ(result.questions, std::vector<Question> { *c.expected });
+            EXPECT_TRUE(result.skipped.empty()) << import_summary(result).toStdString();
+        } else {
+            EXPECT_TRUE(result.questions.empty());
+            expect_skipped(result, { { 1, u"Столица?"_s, c.reason_part } });
+        }
+    }
+}
+
 TEST(AikenImport, HandWrittenFile)
 {
     const ImportResult result = import_aiken(fixture_bytes("chemistry_aiken.txt"));
@@ -100,9 +161,53 @@ TEST(MoodleXmlImport, HandWrittenFileWithPictureCdataAndEntities)
         {
             { 47, u"Несколько"_s, u"несколько верных"_s },
             { 55, u"Краткий"_s, u"«shortanswer»"_s },
-            { 61, u"Частичный"_s, u"частичными баллами (-50%)"_s },
+            { 61, u"Частичный"_s, u"частичными баллами (50%)"_s },
             { 69, u"Битая картинка"_s, u"картинка «broken.png» не открывается"_s },
         });
+}
+
+// A negative fraction is the penalty of a wrong answer, not partial credit.
+TEST(MoodleXmlImport, NegativeFractionsAreWrongAnswers)
+{
+    const auto xml
+        = [](std::string_view type, std::initializer_list<std::pair<std::string_view, std::string_view>> answers) {
+              std::string out = "<quiz>\n<question type=\"" + std::string(type)
+                  + "\">\n<name><text>Гриб</text></name>\n<questiontext format=\"plain_text\"><text>Что это?</text>"
+                    "</questiontext>\n<single>true</single>\n";
+              for (const auto& [fraction, text] : answers)
+                  out += "<answer fraction=\"" + std::string(fraction) + "\"><text>" + std::string(text)
+                      + "</text></answer>\n";
+              return out + "</question>\n</quiz>\n";
+          };
+    const struct {
+        std::string file;
+        std::optional<Question> expected;
+        QString reason_part; // when skipped
+    } cases[] = {
+        { xml("multichoice", { { "100", "Мухомор" }, { "-33.33333", "Мох" }, { "-33.33333", "Лишайник" } }),
+            q("Что это?", { "Мухомор", "Мох", "Лишайник" }, 0), {} },
+        { xml("multichoice", { { "-100", "Мох" }, { "100", "Мухомор" }, { "0", "Лишайник" } }),
+            q("Что это?", { "Мох", "Мухомор", "Лишайник" }, 1), {} },
+        { xml("multichoice", { { "-0.0000001", "Мох" }, { "100", "Мухомор" } }), q("Что это?", { "Мох", "Мухомор" }, 1),
+            {} },
+        { xml("truefalse", { { "-100", "true" }, { "100", "false" } }), q("Что это?", { "Верно", "Неверно" }, 1), {} },
+        { xml("multichoice", { { "100", "Мухомор" }, { "50", "Мох" } }), std::nullopt, u"частичными баллами (50%)"_s },
+        { xml("multichoice", { { "100", "Мухомор" }, { "-50", "Мох" }, { "0.5", "Лишайник" } }), std::nullopt,
+            u"частичными баллами (0.5%)"_s },
+        { xml("multichoice", { { "150", "Мухомор" }, { "0", "Мох" } }), std::nullopt, u"частичными баллами (150%)"_s },
+        { xml("multichoice", { { "-50", "Мухомор" }, { "-50", "Мох" } }), std::nullopt, u"нет верного ответа"_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportResult result = import_moodle_xml(c.file);
+        if (c.expected) {
+            EXPECT_EQ(result.questions, std::vector<Question> { *c.expected });
+            EXPECT_TRUE(result.skipped.empty()) << import_summary(result).toStdString();
+        } else {
+            EXPECT_TRUE(result.questions.empty());
+            expect_skipped(result, { { 2, u"Гриб"_s, c.reason_part } });
+        }
+    }
 }
 
 TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
@@ -117,7 +222,7 @@ TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
         u"Импортировано 3 вопроса. Пропущено 4 вопроса:\n"
         "• строка 47 («Несколько»): несколько верных ответов (<single>false</single>)\n"
         "• строка 55 («Краткий»): вопросы типа «shortanswer» не поддерживаются\n"
-        "• строка 61 («Частичный»): ответ с частичными баллами (-50%) не поддерживается\n"
+        "• строка 61 («Частичный»): ответ с частичными баллами (50%) не поддерживается\n"
         "• строка 69 («Битая картинка»): картинка «broken.png» не открывается: Картинка повреждена"_s.toStdString());
 }
 

@@ -1,9 +1,13 @@
+#include "exchange/aiken.h"
 #include "exchange/exchange.h"
 #include "exchange/fixtures.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "support/pictures.h"
 #include "support/sandbox.h"
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <random>
@@ -137,9 +141,25 @@ std::set<int> numbers(const std::vector<ExportNote>& notes)
     return out;
 }
 
+// A text on one line as Aiken writes it: its lines trimmed, blank ones dropped,
+// the rest joined by a space.
+std::string one_line(const std::string& text)
+{
+    QStringList lines = QString::fromStdString(text).split(QRegularExpression(u"\r\n|\r|\n"_s));
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.join(u' ').toStdString();
+}
+
 // What each format carries of a question it writes.
 Question carried(Question q, ExchangeFormat format)
 {
+    if (format == ExchangeFormat::Aiken) {
+        q.question = one_line(q.question);
+        for (std::string& answer : q.answers)
+            answer = one_line(answer);
+    }
     if (format == ExchangeFormat::MoodleXml) {
         q.points = std::max<std::int64_t>(1, q.points);
         if (q.image && *q.image == "bm90IGEgcGljdHVyZQ==")
@@ -225,9 +245,9 @@ TEST(RoundTrip, AikenLimitsAreToldPerQuestion)
         {
             { "Один вариант", { "да" }, 0, 1, std::nullopt },
             { "", { "да", "нет" }, 0, 1, std::nullopt },
-            { "Строка\n\nс пустой", { "да", "нет" }, 0, 1, std::nullopt },
-            { "Вопрос\nA) как вариант", { "да", "нет" }, 0, 1, std::nullopt },
-            { "Вариант в две строки", { "да\nнет", "нет" }, 0, 1, std::nullopt },
+            { " \n\t\n", { "да", "нет" }, 0, 1, std::nullopt },
+            { "A) как вариант\nво второй строке", { "да", "нет" }, 0, 1, std::nullopt },
+            { "ANSWER:\nB", { "да", "нет" }, 0, 1, std::nullopt },
             { "Годится", { "да", "" }, 1, 5, "iVBORw0KGgo=" },
         } };
     const ExportResult result = export_lab(lab, ExchangeFormat::Aiken);
@@ -237,6 +257,70 @@ TEST(RoundTrip, AikenLimitsAreToldPerQuestion)
     EXPECT_EQ(result.text, "Годится\nA) да\nB)\nANSWER: B\n");
     EXPECT_TRUE(export_summary(result).startsWith(u"Записано 1 вопрос. Не записано 5 вопросов:\n• вопрос 1: "_s))
         << export_summary(result).toStdString();
+}
+
+// Aiken holds a question and each option on one line: the lines of a text are
+// joined by one space, so that the file reads back as the same question.
+TEST(RoundTrip, AikenJoinsTheLinesOfATextIntoOne)
+{
+    const struct {
+        Question question;
+        std::string line; // the question as written
+        std::vector<std::string> answers; // the options as read back
+    } cases[] = {
+        { { "Строка\n\nс пустой", { "да", "нет" }, 0, 1, std::nullopt }, "Строка с пустой", { "да", "нет" } },
+        { { "Вопрос  \n\t в две строки\r\nи Windows\rи Mac", { "да", "нет" }, 1, 1, std::nullopt },
+            "Вопрос в две строки и Windows и Mac", { "да", "нет" } },
+        { { "Вопрос\nA) как вариант\nANSWER: A", { "да", "нет" }, 0, 1, std::nullopt },
+            "Вопрос A) как вариант ANSWER: A", { "да", "нет" } },
+        { { "Вариант в две строки", { "да\nнет", " \n\nнет  ", "\n" }, 1, 1, std::nullopt }, "Вариант в две строки",
+            { "да нет", "нет", "" } },
+        { { "Пробелы  внутри\tстроки", { "a  b", "c\td" }, 0, 1, std::nullopt }, "Пробелы  внутри\tстроки",
+            { "a  b", "c\td" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.question);
+        const ExportResult result = export_lab(Lab { "Тест", { c.question } }, ExchangeFormat::Aiken);
+        ASSERT_EQ(result.exported, 1) << export_summary(result).toStdString();
+        EXPECT_TRUE(result.text.starts_with(c.line + "\nA)")) << result.text;
+        EXPECT_EQ(std::count(result.text.begin(), result.text.end(), '\n'), static_cast<long>(c.answers.size() + 2))
+            << result.text;
+        const ImportResult back = import_aiken(result.text);
+        EXPECT_EQ(
+            back.questions, (std::vector<Question> { { c.line, c.answers, c.question.correct, 1, std::nullopt } }))
+            << result.text;
+    }
+}
+
+// GIFT's default format is HTML to other systems: a text that HTML would read
+// otherwise goes out marked [plain], and reads back as written.
+TEST(RoundTrip, GiftMarksTextsHtmlWouldMisreadAsPlain)
+{
+    const struct {
+        Question question;
+        std::string_view written; // the start of the question in the file
+    } cases[] = {
+        { { "Что делает <b>?", { "жирный", "ничего" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]Что делает <b>?{" },
+        { { "Знак &lt; в HTML", { "<", "&" }, 1, 1, std::nullopt }, "::Вопрос 1::[plain]Знак &lt; в HTML{" },
+        { { "a > b", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]a > b{" },
+        { { "Какой тег пустой?", { "<br>", "<b>x</b>" }, 0, 1, std::nullopt },
+            "::Вопрос 1::[plain]Какой тег пустой?{" },
+        { { "Ответ?", { "x", "&amp;" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain]Ответ?{" },
+        { { "[html]<p>", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain][html]<p>{" },
+        { { "[1] Вопрос", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::[plain][1] Вопрос{" },
+        { { "Обычный текст", { "да", "нет" }, 0, 1, std::nullopt }, "::Вопрос 1::Обычный текст{" },
+        { { "Маркер в варианте", { "[html]<b>да</b>", "[PLAIN]нет", "[1]" }, 0, 1, std::nullopt },
+            "::Вопрос 1::[plain]Маркер в варианте{" },
+        { { "Маркер без тегов", { "[html]да", "[moodle] нет" }, 0, 1, std::nullopt }, "::Вопрос 1::Маркер без тегов{" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.question);
+        const ExportResult result = export_lab(Lab { "Тест", { c.question } }, ExchangeFormat::Gift);
+        ASSERT_EQ(result.exported, 1) << export_summary(result).toStdString();
+        EXPECT_NE(result.text.find(c.written), std::string::npos) << result.text;
+        const ImportResult back = import_questions(result.text, ExchangeFormat::Gift);
+        EXPECT_EQ(back.questions, std::vector<Question> { c.question }) << result.text;
+    }
 }
 
 } // namespace
