@@ -101,6 +101,8 @@ Lesson::Lesson(std::vector<Lab> tests, QString id, std::optional<std::uint64_t> 
     engine_ = seed ? DrawEngine(*seed) : seeded_engine();
 }
 
+Lesson::~Lesson() = default;
+
 QStringList Lesson::test_names() const
 {
     QStringList names;
@@ -189,7 +191,7 @@ PupilView Lesson::view(const std::string& token, RunClock::time_point now)
     const QString test = utf8(tests_[pupil->test].name);
     if (!run.finished()) {
         const AskedQuestion& asked = run.current();
-        QuestionView view { .test = test,
+        PupilQuestion view { .test = test,
             .number = run.current_index() + 1,
             .count = run.asked().size(),
             .text = utf8(asked.question.question),
