@@ -11,6 +11,7 @@
 #include "ui/layout.h"
 #include "ui/navigator.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -113,10 +114,14 @@ LessonPage::LessonPage(Navigator* root)
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
     rows->addLayout(top);
-    qr = new QrView(QR_SIDE, content);
+    // The code and the room to its right go together once the lesson is over.
+    qr_box_ = new QWidget(content);
+    auto* qr_room = new QHBoxLayout(qr_box_);
+    qr_room->setContentsMargins(0, 0, 24, 0);
+    qr = new QrView(QR_SIDE, qr_box_);
     qr->setObjectName(u"qr"_s);
-    top->addWidget(qr, 0, Qt::AlignTop);
-    top->addSpacing(24);
+    qr_room->addWidget(qr);
+    top->addWidget(qr_box_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     top->addLayout(texts, 1);
@@ -172,7 +177,7 @@ LessonPage::LessonPage(Navigator* root)
     shares = make_table(content, u"shares"_s);
     shares->setSelectionMode(QAbstractItemView::NoSelection);
     shares->setFocusPolicy(Qt::NoFocus);
-    shares->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    shares->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     shares->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     shares->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     shares->horizontalHeader()->setDefaultSectionSize(chars_width(shares, 6));
@@ -181,6 +186,7 @@ LessonPage::LessonPage(Navigator* root)
     shares->verticalHeader()->setTextElideMode(Qt::ElideRight);
     shares->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rows->addWidget(shares);
+    shares->installEventFilter(this);
 
     timer->setInterval(REFRESH_MS);
     connect(timer, &QTimer::timeout, this, guard(this, [this] { refresh(); }));
@@ -217,7 +223,7 @@ void LessonPage::show_started()
     qr->set_text(url.toUtf8());
     address_label->setText(url);
     code_label->setText(u"Код урока: %1"_s.arg(lesson_->code()));
-    qr->show();
+    qr_box_->show();
     connection_->show();
     end_button->show();
     table->clearSelection();
@@ -243,16 +249,34 @@ void LessonPage::show_started()
         for (int column = 0; column < int(widest); ++column) {
             auto* cell = new QTableWidgetItem;
             cell->setFlags(Qt::NoItemFlags);
+            cell->setTextAlignment(Qt::AlignCenter);
             shares->setItem(row, column, cell);
         }
     }
-    const int height = shares->horizontalHeader()->sizeHint().height()
-        + int(names.size()) * shares->verticalHeader()->defaultSectionSize()
-        + shares->horizontalScrollBar()->sizeHint().height() + 2 * shares->frameWidth();
-    shares->setFixedHeight(height);
+    fit_shares();
 
     refresh();
     timer->start();
+}
+
+bool LessonPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == shares && event->type() == QEvent::Resize)
+        fit_shares();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LessonPage::fit_shares()
+{
+    // Every test's row in view; the scroll bar, when the questions are more
+    // than the width holds, below them rather than over the last row.
+    const int frame = 2 * shares->frameWidth();
+    const int names = std::min(shares->verticalHeader()->sizeHint().width(), shares->verticalHeader()->maximumWidth());
+    const int wide = names + shares->horizontalHeader()->length() + frame;
+    const int bar = wide > shares->width() ? shares->horizontalScrollBar()->sizeHint().height() : 0;
+    const int height
+        = shares->horizontalHeader()->sizeHint().height() + shares->verticalHeader()->length() + frame + bar;
+    shares->setFixedHeight(height);
 }
 
 void LessonPage::refresh()
@@ -326,7 +350,7 @@ void LessonPage::end_lesson()
     if (kept)
         forget_open_lesson(lesson_->id());
     refresh();
-    qr->hide();
+    qr_box_->hide();
     connection_->hide();
     end_button->hide();
     if (!kept)

@@ -73,14 +73,20 @@ public:
     QTableWidget* shares;
     QTimer* timer;
 
+protected:
+    // Fits the shares' height to their rows whenever their width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void go_back();
+    void fit_shares();
     void show_started();
     void fill_table_from(const LessonSnapshot& snapshot);
     void fill_shares_from(const LessonSnapshot& snapshot);
 
     Navigator* root_;
     std::optional<std::type_index> back_target_;
+    QWidget* qr_box_;
     QWidget* connection_;
     std::shared_ptr<Lesson> lesson_;
     std::unique_ptr<LessonServer> server_;
