@@ -237,7 +237,7 @@ MHD_Result bare_page(void* page, MHD_Connection* connection, const char*, const 
 
 void BM_BareBurst300(benchmark::State& state)
 {
-    QuestionView view;
+    PupilQuestion view;
     view.test = QStringLiteral("Нагрузка");
     view.number = 1;
     view.count = 10;

@@ -3,6 +3,7 @@
 #include "app/main_page.h"
 #include "graphs/graph_page.h"
 #include "journal/results_page.h"
+#include "lesson/lesson_page.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -13,7 +14,9 @@
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
 #include "ui/fonts.h"
+#include "ui/guard.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -49,14 +52,33 @@ App::App(BankSource bank)
     add_page<LabSettings>();
     add_page<QuestionPreview>();
     add_page<ResultsPage>();
+    add_page<LessonPage>();
     // The teacher's list of tests and the results page do not know each other:
     // the window joins them both ways.
     frame<ResultsPage>()->set_back_target(typeid(TeacherPanel));
     connect(frame<TeacherPanel>()->results_button, &QPushButton::clicked, this, [this] { show<ResultsPage>(); });
+    // So do the list and the lesson page.
+    frame<LessonPage>()->set_back_target(typeid(TeacherPanel));
+    TeacherPanel* panel = frame<TeacherPanel>();
+    connect(panel->lesson_button, &QPushButton::clicked, this, guard(panel, [this, panel] {
+        frame<LessonPage>()->start_lesson(panel->lesson_labs(), bank_file().path());
+        show<LessonPage>();
+    }));
     show<MainPage>();
 }
 
 App::~App() = default;
+
+void App::closeEvent(QCloseEvent* event)
+{
+    bool agreed = false;
+    guarded(this, [&] { agreed = frame<LessonPage>()->agree_to_leave(true); });
+    if (!agreed) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 template <class Page> void App::add_page()
 {

@@ -14,8 +14,8 @@ class QStackedWidget;
 // The one main window. It sets the fonts, the title and the size, builds every
 // page once (MainPage, TeacherLogin, TeacherPanel, LabQuestions, QuestionEditor,
 // StudentLabs, StudentTest, StudentReview, GraphPage, then the test settings
-// LabSettings, the question preview QuestionPreview and ResultsPage), keeps them in `frames`
-// and raises one at a time with `show`. A page that must prepare another before
+// LabSettings, the question preview QuestionPreview, ResultsPage and LessonPage), keeps them
+// in `frames` and raises one at a time with `show`. A page that must prepare another before
 // raising it looks the target up with `frame<Page>()` and calls it directly.
 class App : public QMainWindow, public Navigator {
 public:
@@ -42,6 +42,10 @@ public:
 
     // The heading font of the mode-choice page.
     QFont title_font;
+
+protected:
+    // While a lesson runs, the window closes only once the teacher agrees to end it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     template <class Page> void add_page();

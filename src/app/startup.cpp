@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "journal/run_attempt.h"
 #include "journal/spool.h"
+#include "lesson/lesson_setup.h"
 #include "storage/bank.h"
 
 #include <QApplication>
@@ -65,15 +66,22 @@ int run_application(int argc, char** argv)
     // Attempts left in the spool by an earlier run of the program go to the
     // journal now, in a thread of their own, so that a server out of reach
     // never holds the window back; the database is not touched when none wait.
-    std::future<int> delivery;
+    // Then the lessons that run left open are closed: their pupils' attempts
+    // in progress end as abandoned. One thread does both, so that they never
+    // take the same spooled file at once.
+    QString bank_folder;
     const QString spool = default_spool_folder();
     if (spooled_count(spool) > 0) {
         try {
-            const QString bank_folder = bank_folder_of(bank_file_from_settings(QDir::currentPath()).path());
-            delivery = std::async(std::launch::async, deliver_waiting, bank_folder, spool);
+            bank_folder = bank_folder_of(bank_file_from_settings(QDir::currentPath()).path());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
         }
     }
+    std::future<void> delivery = std::async(std::launch::async, [bank_folder, spool] {
+        if (!bank_folder.isEmpty())
+            deliver_waiting(bank_folder, spool);
+        close_open_lessons();
+    });
     return QApplication::exec();
 }

@@ -193,7 +193,7 @@ PupilView Lesson::view(const std::string& token, RunClock::time_point now)
     const QString test = utf8(tests_[pupil->test].name);
     if (!run.finished()) {
         const AskedQuestion& asked = run.current();
-        QuestionView view { .test = test,
+        PupilQuestion view { .test = test,
             .number = run.current_index() + 1,
             .count = run.asked().size(),
             .text = utf8(asked.question.question),

@@ -88,7 +88,7 @@ struct LessonSnapshot {
 };
 
 // The page of a question being answered. Nothing in it tells which option is correct.
-struct QuestionView {
+struct PupilQuestion {
     QString test;
     std::size_t number = 0; // from 1
     std::size_t count = 0;
@@ -109,7 +109,7 @@ struct ResultView {
 // No attempt has that token (or none was given).
 struct NoAttempt { };
 
-using PupilView = std::variant<NoAttempt, QuestionView, ResultView>;
+using PupilView = std::variant<NoAttempt, PupilQuestion, ResultView>;
 
 enum class AnswerOutcome {
     Accepted, // the answer counts; the run moved on
@@ -133,6 +133,7 @@ public:
     // in the journal, with a fresh random code. `tests` must not be empty.
     // `seed` fixes the draw (tests); none: seeded from the system.
     Lesson(std::vector<Lab> tests, QString id, std::optional<std::uint64_t> seed = std::nullopt);
+    // Out of line: a pupil's record is known to lesson.cpp alone.
     ~Lesson();
 
     const QString& id() const { return id_; }

@@ -389,7 +389,7 @@ void LessonServer::handle(Exchange& exchange)
                 u"/question"_s);
             return;
         }
-        if (const auto* question = std::get_if<QuestionView>(&view))
+        if (const auto* question = std::get_if<PupilQuestion>(&view))
             exchange.reply = html(question_page(*question));
         else
             exchange.reply = html(result_page(std::get<ResultView>(view)));

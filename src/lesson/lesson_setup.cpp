@@ -46,7 +46,9 @@ void set_open_lessons(const QStringList& lessons)
         if (lessons.isEmpty())
             settings::remove(OPEN_LESSONS);
         else
-            settings::set_value(OPEN_LESSONS, lessons);
+            // The settings file keeps a list of one as its one text, and gives
+            // the text back: written so, it reads back as written.
+            settings::set_value(OPEN_LESSONS, lessons.size() == 1 ? QVariant(lessons.front()) : QVariant(lessons));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lesson: open lessons not noted: %s\n", error.what());
     }
@@ -89,8 +91,8 @@ quint16 lesson_port()
         return 8080;
     bool ok = false;
     const int port = text.toInt(&ok, 10);
-    if (!ok || port < 1 || port > 65535)
-        throw AppError("setting lesson/port is not 1..65535: " + text.toStdString(),
+    if (!ok || port < 0 || port > 65535)
+        throw AppError("setting lesson/port is not 0..65535: " + text.toStdString(),
             u"Неверная настройка lesson/port («%1»): нужен номер порта от 1 до 65535"_s.arg(text));
     return quint16(port);
 }

@@ -16,8 +16,9 @@
 // else 127.0.0.1. Throws AppError when lesson/address is no IP address.
 QString lesson_address();
 
-// The first port to try, the setting lesson/port (8080 when not set). Throws
-// AppError when it is not a number from 1 to 65535.
+// The first port to try, the setting lesson/port (8080 when not set; 0, any
+// free port, is for tests on one computer). Throws AppError when it is not a
+// number from 0 to 65535.
 quint16 lesson_port();
 
 // The server's options from the settings (lesson_address, lesson_port).

@@ -83,7 +83,7 @@ QByteArray join_page(const QStringList& tests, const JoinForm& filled, const QSt
     return page(u"Вход на урок"_s, body).toUtf8();
 }
 
-QByteArray question_page(const QuestionView& view, const QString& error)
+QByteArray question_page(const PupilQuestion& view, const QString& error)
 {
     QString body = u"<p class=\"progress\">"_s + html_escaped(view.test)
         + u" · Вопрос %1 из %2</p>\n"_s.arg(QString::number(view.number), QString::number(view.count));

@@ -20,7 +20,7 @@ QString html_escaped(const QString& text);
 QByteArray join_page(const QStringList& tests, const JoinForm& filled, const QString& error);
 
 // A question with its options and «Ответить»; `error` above the form.
-QByteArray question_page(const QuestionView& view, const QString& error = {});
+QByteArray question_page(const PupilQuestion& view, const QString& error = {});
 
 // The result box and the review the test allows; «Новый ученик» clears the
 // device for the next pupil.

@@ -1,5 +1,6 @@
 #include "teacher/teacher_panel.h"
 
+#include "storage/error.h"
 #include "teacher/lab_questions.h"
 #include "teacher/lab_settings.h"
 #include "teacher/lab_store.h"
@@ -26,6 +27,7 @@ TeacherPanel::TeacherPanel(Navigator* root)
     listbox = new QListWidget(this);
     listbox->setObjectName(u"listbox"_s);
     set_list_size(listbox, 100, 25);
+    listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     column.add(listbox);
     focus_on_raise(this, [this] { return listbox; });
 
@@ -46,6 +48,11 @@ TeacherPanel::TeacherPanel(Navigator* root)
     results_button->setObjectName(u"results_button"_s);
     fit_to_text(results_button);
     row->insertWidget(row->count() - 1, results_button);
+    // Nor is the lesson page.
+    lesson_button = new QPushButton(u"Урок"_s, this);
+    lesson_button->setObjectName(u"lesson_button"_s);
+    fit_to_text(lesson_button);
+    row->insertWidget(row->count() - 1, lesson_button);
     column.finish();
 }
 
@@ -92,6 +99,31 @@ Bank TeacherPanel::bank() const
     return copy;
 }
 
+std::optional<int> TeacherPanel::chosen_row() const
+{
+    const QListWidgetItem* current = listbox->currentItem();
+    if (current != nullptr && current->isSelected())
+        return listbox->currentRow();
+    return selected_row(listbox);
+}
+
+std::vector<Lab> TeacherPanel::lesson_labs() const
+{
+    std::vector<Lab> chosen;
+    for (int row = 0; row < listbox->count(); ++row) {
+        if (!listbox->item(row)->isSelected())
+            continue;
+        const Lab& lab = *labs.at(static_cast<std::size_t>(row));
+        if (lab.questions.empty())
+            throw AppError("test without questions chosen for a lesson: " + lab.name,
+                u"В тесте «%1» нет вопросов: по нему нельзя провести урок."_s.arg(QString::fromStdString(lab.name)));
+        chosen.push_back(lab);
+    }
+    if (chosen.empty())
+        throw AppError("no test chosen for a lesson", u"Выберите один или несколько тестов."_s);
+    return chosen;
+}
+
 void TeacherPanel::add_lab()
 {
     const auto name = dialogs().text_prompt(this, u"Название"_s, u"Введите название лабораторной"_s);
@@ -105,7 +137,7 @@ void TeacherPanel::add_lab()
 
 void TeacherPanel::delete_lab()
 {
-    const auto row = selected_row(listbox);
+    const auto row = chosen_row();
     if (!row)
         return;
     const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };
@@ -116,7 +148,7 @@ void TeacherPanel::delete_lab()
 
 void TeacherPanel::open_lab()
 {
-    const auto row = selected_row(listbox);
+    const auto row = chosen_row();
     if (!row)
         return;
     root->frame<LabQuestions>()->open_lab(*row, labs.at(static_cast<std::size_t>(*row)));
@@ -125,7 +157,7 @@ void TeacherPanel::open_lab()
 
 void TeacherPanel::open_settings()
 {
-    const auto row = selected_row(listbox);
+    const auto row = chosen_row();
     if (!row)
         return;
     root->frame<LabSettings>()->open_lab(*row, labs.at(static_cast<std::size_t>(*row)));
@@ -134,7 +166,7 @@ void TeacherPanel::open_settings()
 
 void TeacherPanel::duplicate_lab()
 {
-    const auto row = selected_row(listbox);
+    const auto row = chosen_row();
     if (!row)
         return;
     const ShownLab shown { *row, labs.at(static_cast<std::size_t>(*row))->name };

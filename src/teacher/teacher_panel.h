@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Navigator;
@@ -17,6 +18,8 @@ class QPushButton;
 // list shows next. Adding, deleting or duplicating a test is a change of the bank
 // as the file holds it (lab_store.h), after which the list shows the bank as
 // written; a change that is refused or fails shows the bank as the file now holds it.
+// Several tests may be selected at once, for a lesson; every other command works
+// on one of them.
 class TeacherPanel : public QWidget {
 public:
     explicit TeacherPanel(Navigator* root);
@@ -49,14 +52,25 @@ public:
     // `labs` as a bank of copies, for writing.
     Bank bank() const;
 
+    // The selected tests as copies for a lesson, in list order. Throws AppError
+    // (for the guard to tell the teacher) when none is selected or one of them
+    // has no questions.
+    std::vector<Lab> lesson_labs() const;
+
     Navigator* root;
     QListWidget* listbox;
     // «Результаты»: the window connects it to the results page, which this
     // library does not know.
     QPushButton* results_button;
+    // «Урок»: the window connects it to the lesson page, which this library does
+    // not know either; lesson_labs() gives the tests.
+    QPushButton* lesson_button;
     std::vector<std::shared_ptr<const Lab>> labs;
 
 private:
+    // The row a command of one test works on: the current row when it is
+    // selected (several may be, for a lesson), else the first selected one.
+    std::optional<int> chosen_row() const;
     // Shows the tests of `bank`, sharing them rather than copying them.
     void show_records(const std::shared_ptr<const Bank>& bank);
     void redraw();

@@ -49,8 +49,8 @@ private slots:
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 12u);
-        // Built first and covered by the eleven other pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->frames.size(), 13u);
+        // Built first and covered by the twelve other pages, the mode-choice page is on top all the same.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
 

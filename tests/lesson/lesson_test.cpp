@@ -24,7 +24,7 @@ TEST(LessonSnapshot, FollowsEachPupilAndEachQuestion)
     // The first pupil answers two questions of «Физика»: which ones were drawn
     // first decides the right option, so look at the question shown.
     for (int i = 0; i < 2; ++i) {
-        const auto view = std::get<QuestionView>(lesson.view(first, start));
+        const auto view = std::get<PupilQuestion>(lesson.view(first, start));
         int right = 0; // a wrong one for «Скорость света»
         for (const char* text : { "ньютон", "квадрат" })
             if (view.options.contains(QString::fromUtf8(text)))

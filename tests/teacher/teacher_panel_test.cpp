@@ -201,6 +201,19 @@ private slots:
         QCOMPARE(rows(questions->listbox), QStringList { u"Первый"_s });
     }
 
+    // Several tests may be selected for a lesson; a command of one test takes
+    // the row the teacher clicked last (the current one), not the topmost.
+    void a_command_of_one_test_takes_the_current_of_several()
+    {
+        enter({ Lab { "А", {} }, Lab { "Б", {} }, Lab { "В", {} } });
+        panel->listbox->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+        panel->listbox->setCurrentRow(0, QItemSelectionModel::Select);
+        panel->listbox->setCurrentRow(1, QItemSelectionModel::Select);
+        QCOMPARE(panel->listbox->selectedItems().size(), 3);
+        click(panel, u"open_lab"_s);
+        QCOMPARE(app->frame<LabQuestions>()->index, 1);
+    }
+
     // Questions stored from the question pages are in the file, so the bank that
     // the next "Добавить тест" writes still holds them; the list comes back
     // unchanged without reading the file.
