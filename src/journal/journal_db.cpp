@@ -102,6 +102,10 @@ void run_schema(const QSqlDatabase& db, const QString& sql)
 
 QVariant null_of(QMetaType type) { return QVariant(type); }
 
+// A text of a NOT NULL column: Qt binds a null QString as NULL, and an empty
+// text (no browser name, say) is no missing value.
+QVariant text_of(const QString& text) { return text.isNull() ? QVariant(QString(u""_s)) : QVariant(text); }
+
 QString options_json(const QStringList& options)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(options)).toJson(QJsonDocument::Compact));
@@ -380,8 +384,8 @@ QVariantList JournalDb::head_values(const Attempt& attempt)
         attempt.pupil,
         attempt.pupil.toCaseFolded(),
         attempt.class_name,
-        attempt.computer,
-        attempt.system_user,
+        text_of(attempt.computer),
+        text_of(attempt.system_user),
         attempt.test,
         time_text(attempt.started),
         time_text(attempt.finished),

@@ -204,8 +204,9 @@ LessonPage::~LessonPage()
 
 void LessonPage::start_lesson(std::vector<Lab> tests, const std::string& bank_path)
 {
-    if (server_)
+    if (running())
         throw AppError("a lesson is running already", u"Урок уже идёт."_s);
+    stop_serving();
     if (tests.empty())
         throw AppError("a lesson without tests", u"Выберите один или несколько тестов."_s);
     const ServerOptions options = lesson_server_options();
@@ -337,14 +338,16 @@ void LessonPage::fill_shares_from(const LessonSnapshot& snapshot)
 
 void LessonPage::end_lesson()
 {
-    if (!server_)
+    if (!running())
         return;
-    server_->end();
+    // A short wait: the writer keeps storing after it, and what it has not
+    // stored by the time the server stops is closed by the next start.
+    const bool kept = server_->end(std::chrono::seconds(3));
     const int spooled = server_->spooled();
     timer->stop();
-    // The server's writer stores what is left as it stops.
-    server_.reset();
-    const bool kept = lesson_->all_stored();
+    // The server goes on serving the ended lesson until the page is left, so
+    // that a pupil still answering is told the lesson has ended and a pupil
+    // who finished can still read the result.
     // A lesson whose attempts did not all reach the journal stays noted, so
     // that the next start closes them.
     if (kept)
@@ -360,17 +363,32 @@ void LessonPage::end_lesson()
             u"Урок завершён. Ответы учеников (%1) ждут на этом компьютере, пока журнал не станет доступен."_s.arg(
                 spooled));
     else
-        state_label->setText(u"Урок завершён."_s);
+        state_label->setText(u"Урок завершён. Ученики видят свои результаты, пока открыта эта страница."_s);
+}
+
+bool LessonPage::running() const { return server_ != nullptr && !lesson_->ended(); }
+
+void LessonPage::stop_serving()
+{
+    if (!server_)
+        return;
+    // The server's writer stores what is left as it stops.
+    server_.reset();
+    if (lesson_->all_stored())
+        forget_open_lesson(lesson_->id());
 }
 
 bool LessonPage::agree_to_leave(bool closing)
 {
-    if (!running())
+    if (!running()) {
+        stop_serving();
         return true;
+    }
     const std::size_t answering = lesson_->snapshot(RunClock::now()).answering;
     if (!dialogs().question(this, u"Урок"_s, end_question(answering, closing ? u" и закрыть программу"_s : QString())))
         return false;
     end_lesson();
+    stop_serving();
     return true;
 }
 

@@ -48,10 +48,13 @@ public:
     // the page is left as it was then.
     void start_lesson(std::vector<Lab> tests, const std::string& bank_path);
 
-    bool running() const { return server_ != nullptr; }
+    // Whether a lesson is being served and has not ended.
+    bool running() const;
 
-    // «Завершить урок»: ends every run still going, waits for the journal to
-    // keep the attempts, stops serving and shows the end. Never throws.
+    // «Завершить урок»: ends every run still going, waits a little for the
+    // journal to keep the attempts and shows the end. The ended lesson is
+    // still served (its «урок завершён» page and the results) until the page
+    // is left. Never throws.
     void end_lesson();
 
     // Whether the page may be left: no lesson runs, or the teacher, asked how
@@ -79,6 +82,8 @@ protected:
 
 private:
     void go_back();
+    // Stops serving the lesson, once ended; forgets it once the journal has all.
+    void stop_serving();
     void fit_shares();
     void show_started();
     void fill_table_from(const LessonSnapshot& snapshot);

@@ -323,8 +323,9 @@ private slots:
         QVERIFY(answers->calls.empty());
     }
 
-    // «Завершить урок» ends the runs still going as abandoned, stops serving
-    // and leaves the table to read.
+    // «Завершить урок» ends the runs still going as abandoned and leaves the
+    // table to read; the ended lesson is served (no joins, the pupils' own
+    // pages) until the page is left.
     void ending_abandons_the_runs_still_going()
     {
         start();
@@ -342,12 +343,14 @@ private slots:
         QVERIFY(!page->end_button->isVisible());
         QVERIFY(!page->qr->isVisible());
         QVERIFY(open_lessons().isEmpty());
-        QCOMPARE(Pupil(port()).join(code(), u"Белов Борис"_s, u"7Б"_s, 0), 0);
+        QCOMPARE(Pupil(port()).join(code(), u"Белов Борис"_s, u"7Б"_s, 0), 422);
+        const int served_at = port();
 
-        // Nothing runs now: the page is left without a question.
+        // Nothing runs now: the page is left without a question, and serving stops.
         click(page, u"back"_s);
         QCOMPARE(app->current_page(), panel);
         QVERIFY(answers->calls.empty());
+        QCOMPARE(Pupil(served_at).join(code(), u"Белов Борис"_s, u"7Б"_s, 0), 0);
     }
 
     void leaving_asks_first_data()

@@ -173,6 +173,19 @@ TEST_F(LessonServerTest, WholeRunKeepsEachAnswerBeforeTheNextQuestion)
     EXPECT_EQ(db.answers(attempts[0].id).size(), 3u);
 }
 
+TEST_F(LessonServerTest, ABrowserThatDoesNotNameItselfIsStoredToo)
+{
+    start();
+    const std::string form = "code=" + code + "&name=X&class=8&test=0";
+    const HttpResponse joined = send_raw(port,
+        "POST /join HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: "
+            + std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+    EXPECT_EQ(joined.status, 303);
+    EXPECT_EQ(stored(folder.path()).attempts, 1) << "in the journal, not in the spool";
+    EXPECT_EQ(server->spooled(), 0);
+}
+
 TEST_F(LessonServerTest, AnAnswerSentTwiceCountsOnceAndAnotherIsRefused)
 {
     start();
