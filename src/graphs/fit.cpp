@@ -217,10 +217,16 @@ double lane_sum(Lanes v)
     return sum;
 }
 
+// The processors with vector instructions wider than the baseline get a version
+// of their own, which also fuses each multiplication with the addition after it
+// (fit.cpp is compiled with -ffp-contract=fast; the baseline has no such
+// instruction). The sums may then differ between computers in their last bits,
+// never between two fits on one computer.
+#define UCH_FIT_KERNEL __attribute__((target_clones("avx512f", "avx2", "default")))
+
 // The largest magnitudes of `count` xs and ys (a multiple of the lanes), in x_max
-// and y_max; not a number or infinity when one of them is.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void block_largest(
-    const double* xs, const double* ys, std::size_t count, double& x_max, double& y_max)
+// and y_max; infinity or not a number when one of the numbers is.
+UCH_FIT_KERNEL void block_largest(const double* xs, const double* ys, std::size_t count, double& x_max, double& y_max)
 {
     Lanes x_largest {};
     Lanes y_largest {};
@@ -247,19 +253,26 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void block_largest(
 }
 
 // Σu^k (k >= 1) and Σu^k·v of `count` points (a multiple of the lanes), with
-// u = x · to_u and v = y · to_v.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void block_powers(
-    const double* xs, const double* ys, std::size_t count, double to_u, double to_v, NormalSums& sums)
+// u = x · to_u and v = y · to_v, and the largest |x| and |y| on the way. A number
+// that is not finite makes x_max, y_max or a sum infinite or not a number.
+UCH_FIT_KERNEL void block_powers(const double* xs, const double* ys, std::size_t count, double to_u, double to_v,
+    NormalSums& sums, double& x_max, double& y_max)
 {
     Lanes p1 {}, p2 {}, p3 {}, p4 {}, p5 {}, p6 {}, p7 {}, p8 {}, p9 {}, p10 {};
     Lanes m0 {}, m1 {}, m2 {}, m3 {}, m4 {}, m5 {};
+    Lanes x_largest {};
+    Lanes y_largest {};
     for (std::size_t i = 0; i < count; i += lanes) {
-        Lanes u;
-        Lanes v;
-        std::memcpy(&u, xs + i, sizeof u);
-        std::memcpy(&v, ys + i, sizeof v);
-        u *= to_u;
-        v *= to_v;
+        Lanes x;
+        Lanes y;
+        std::memcpy(&x, xs + i, sizeof x);
+        std::memcpy(&y, ys + i, sizeof y);
+        const Lanes u = x * to_u;
+        const Lanes v = y * to_v;
+        x = x < 0 ? -x : x;
+        y = y < 0 ? -y : y;
+        x_largest = x_largest < x ? x : x_largest;
+        y_largest = y_largest < y ? y : y_largest;
         const Lanes u2 = u * u;
         const Lanes u3 = u2 * u;
         const Lanes u4 = u2 * u2;
@@ -287,24 +300,65 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void block_powers(
         sums.power[k] = lane_sum(power[k - 1]);
     for (int k = 0; k <= max_degree; ++k)
         sums.moment[k] = lane_sum(moment[k]);
+    x_max = 0.0;
+    y_max = 0.0;
+    for (int lane = 0; lane < lanes; ++lane) {
+        x_max = std::max(x_max, x_largest[lane]);
+        y_max = std::max(y_max, y_largest[lane]);
+    }
 }
 
-// The sums of `count` points (a multiple of the lanes; zeros pad a short last
-// block, which adds nothing but to Σu^0, which is counted apart). False when a
-// block cannot be scaled by one multiplication. Throws std::invalid_argument
-// on a number that is not finite.
-bool block_sums(const double* xs, const double* ys, std::size_t count, NormalSums& sums)
+// Adds the sums of `count` points (a multiple of the lanes; zeros pad a short
+// last block, which adds nothing but to Σu^0, which is counted apart) to
+// `total`. The block is scaled by the units of the total, 2^-p and 2^-q, which
+// stay the largest exponents seen so far: a block with larger numbers moves the
+// total to its units and is summed again in them, so that no |u| or |v| reaches
+// 1 and no power can overflow. False when the block cannot be scaled by one
+// multiplication. Throws std::invalid_argument on a number that is not finite.
+bool add_block(const double* xs, const double* ys, std::size_t count, NormalSums& total)
 {
-    double x_max = 0.0;
-    double y_max = 0.0;
-    block_largest(xs, ys, count, x_max, y_max);
-    if (!std::isfinite(x_max) || !std::isfinite(y_max))
+    const auto exponent_of = [](double largest, int& exponent) {
+        if (!std::isfinite(largest))
+            throw std::invalid_argument("fit: every x and y must be finite");
+        return block_exponent(largest, exponent);
+    };
+    NormalSums block;
+    if (!total.x_set || !total.y_set) {
+        // Until numbers other than 0 are seen there are no units to scale by.
+        double x_max = 0.0;
+        double y_max = 0.0;
+        block_largest(xs, ys, count, x_max, y_max);
+        if (!exponent_of(x_max, block.x_exponent) || !exponent_of(y_max, block.y_exponent))
+            return false;
+        block.x_set = x_max > 0.0;
+        block.y_set = y_max > 0.0;
+        merge_block(total, block);
+        block = NormalSums {};
+    }
+    for (;;) {
+        double x_max = 0.0;
+        double y_max = 0.0;
+        block_powers(
+            xs, ys, count, std::ldexp(1.0, -total.x_exponent), std::ldexp(1.0, -total.y_exponent), block, x_max, y_max);
+        NormalSums larger;
+        if (!exponent_of(x_max, larger.x_exponent) || !exponent_of(y_max, larger.y_exponent))
+            return false;
+        larger.x_set = x_max > 0.0;
+        larger.y_set = y_max > 0.0;
+        if ((!larger.x_set || larger.x_exponent <= total.x_exponent)
+            && (!larger.y_set || larger.y_exponent <= total.y_exponent))
+            break;
+        merge_block(total, larger);
+    }
+    // With every |u| and |v| below 1 only a number that is not one gives a sum
+    // that is not finite.
+    if (!std::isfinite(block.power[1]) || !std::isfinite(block.moment[0]))
         throw std::invalid_argument("fit: every x and y must be finite");
-    if (!block_exponent(x_max, sums.x_exponent) || !block_exponent(y_max, sums.y_exponent))
-        return false;
-    sums.x_set = x_max > 0.0;
-    sums.y_set = y_max > 0.0;
-    block_powers(xs, ys, count, std::ldexp(1.0, -sums.x_exponent), std::ldexp(1.0, -sums.y_exponent), sums);
+    block.x_exponent = total.x_exponent;
+    block.y_exponent = total.y_exponent;
+    block.x_set = total.x_set;
+    block.y_set = total.y_set;
+    merge_block(total, block);
     return true;
 }
 
@@ -317,20 +371,17 @@ std::optional<NormalSums> normal_sums(std::span<const double> xs, std::span<cons
     const std::size_t n = xs.size();
     for (std::size_t start = 0; start < n; start += block_points) {
         const std::size_t count = std::min(block_points, n - start);
-        const std::size_t whole = count / lanes * lanes;
-        NormalSums block;
-        if (whole == count) {
-            if (!block_sums(xs.data() + start, ys.data() + start, count, block))
+        if (count % lanes == 0) {
+            if (!add_block(xs.data() + start, ys.data() + start, count, total))
                 return std::nullopt;
         } else {
             double x_rest[block_points] {};
             double y_rest[block_points] {};
             std::copy_n(xs.data() + start, count, x_rest);
             std::copy_n(ys.data() + start, count, y_rest);
-            if (!block_sums(x_rest, y_rest, (count + lanes - 1) / lanes * lanes, block))
+            if (!add_block(x_rest, y_rest, (count + lanes - 1) / lanes * lanes, total))
                 return std::nullopt;
         }
-        merge_block(total, block);
     }
     total.power[0] = static_cast<double>(n);
     return total;
