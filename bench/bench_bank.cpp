@@ -12,9 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -183,6 +185,40 @@ void BankRawReadHugePages(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
+// A load against its floor, the raw read of the same file into the load's own
+// kind of buffer, timed in turns in the same run: figure_ms is the load,
+// floor_ms the read, ratio the one over the other (each the fastest of its
+// turns). The benchmark's own time is the load's.
+void BankLoadAgainstRawRead(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    using Clock = std::chrono::steady_clock;
+    double figure = std::numeric_limits<double>::infinity();
+    double floor = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        BankFile::forget_snapshots();
+        const auto start = Clock::now();
+        {
+            const std::shared_ptr<char[]> buffer = fresh_buffer(f.bytes.size() + 64);
+            read_raw(f, buffer.get());
+            benchmark::DoNotOptimize(buffer.get());
+        }
+        const auto middle = Clock::now();
+        {
+            Bank bank = f.file.load();
+            benchmark::DoNotOptimize(bank.data());
+        }
+        const auto end = Clock::now();
+        const double load_seconds = std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(load_seconds);
+        floor = std::min(floor, std::chrono::duration<double>(middle - start).count());
+        figure = std::min(figure, load_seconds);
+    }
+    state.counters["figure_ms"] = figure * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = figure / floor;
+}
+
 // The floor for writing: the same bytes written through a synced temporary file
 // renamed over the old one.
 void BankRawWrite(benchmark::State& state)
@@ -222,6 +258,7 @@ BENCHMARK(BankParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BankRawRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankRawReadHugePages)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankLoad)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BankLoadAgainstRawRead)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(BankLoadMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BankRawWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BankSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -40,6 +42,50 @@ void BM_FitDegree5(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FitDegree5)->Arg(10)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// One pass over the points that does nearly nothing with them: the dot product of
+// xs and ys in four independent sums, so that it is bound by reading, not by the
+// latency of one long chain of additions.
+double dot(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    double sum[4] {};
+    std::size_t i = 0;
+    for (; i + 4 <= xs.size(); i += 4)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            sum[lane] += xs[i + lane] * ys[i + lane];
+    for (; i < xs.size(); ++i)
+        sum[0] += xs[i] * ys[i];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
+// The fit of degree 5 against its floor, one pass over the same points, timed
+// in turns in the same run: figure_ms is the fit, floor_ms the pass, ratio the
+// one over the other (each the fastest of its turns). The benchmark's own time
+// is the fit's.
+void BM_FitDegree5AgainstOnePass(benchmark::State& state)
+{
+    std::vector<double> xs;
+    std::vector<double> ys;
+    noisy_quintic(static_cast<std::size_t>(state.range(0)), xs, ys);
+    using Clock = std::chrono::steady_clock;
+    double figure = std::numeric_limits<double>::infinity();
+    double floor = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(dot(xs, ys));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(fit_degree5(xs, ys));
+        const auto end = Clock::now();
+        const double fit_seconds = std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(fit_seconds);
+        floor = std::min(floor, std::chrono::duration<double>(middle - start).count());
+        figure = std::min(figure, fit_seconds);
+    }
+    state.counters["figure_ms"] = figure * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = figure / floor;
+}
+BENCHMARK(BM_FitDegree5AgainstOnePass)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // The texts of ten blocks of 10 000 rows each, as typed.
 std::vector<SeriesTexts> ten_series()

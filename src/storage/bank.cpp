@@ -45,9 +45,11 @@ const QString SAVE_FAILED = u"Не удалось сохранить банк в
     throw_file_error(path, error, "write", SAVE_FAILED);
 }
 
-// The whole content of an existing regular file, followed by JSON_PADDING spare
-// bytes, and the file's status. Returns false when there is no file at `path`.
-bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::size_t& size, struct stat& info)
+// The whole content of an existing regular file, unscrambled with `key`,
+// followed by JSON_PADDING zero bytes, and the file's status. Returns false when
+// there is no file at `path`.
+bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char[]>& data, std::size_t& size,
+    struct stat& info, PlainRuns* runs = nullptr)
 {
     const std::optional<struct stat> link = trusted_link(path, READ_FAILED);
     RegularFile file(path);
@@ -70,7 +72,15 @@ bool read_whole(const std::string& path, std::shared_ptr<char[]>& data, std::siz
     } catch (const std::bad_alloc&) {
         read_failed(path, EFBIG);
     }
-    size = file.read(data.get(), expected);
+    // Each piece is unscrambled as soon as it is read, while it is still in the
+    // cache: a large bank's bytes then pass through memory once, not twice.
+    constexpr std::size_t PIECE = 128 * 1024;
+    char* const start = data.get();
+    size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
+        scramble(piece, length, key);
+        if (runs != nullptr)
+            runs->scan(start, static_cast<std::size_t>(piece - start), length);
+    });
     if (file.error() != 0)
         read_failed(path, file.error());
     std::memset(data.get() + size, 0, JSON_PADDING);
@@ -175,9 +185,8 @@ void BankFile::preserve_unreadable() const
         return;
     std::shared_ptr<char[]> data;
     std::size_t size = 0;
-    if (!read_whole(path_, data, size, info))
+    if (!read_whole(path_, key_, data, size, info))
         return;
-    scramble(data.get(), size, key_);
     if (is_bank_text(std::string_view(data.get(), size)))
         return;
     scramble(data.get(), size, key_);
@@ -209,10 +218,11 @@ Bank BankFile::read_afresh() const
     std::size_t size = 0;
     struct stat info { };
     const std::optional<Stamp> before = stamp();
-    if (!read_whole(path_, data, size, info))
+    PlainRuns runs;
+    if (!read_whole(path_, key_, data, size, info, &runs))
         return {};
-    scramble(data.get(), size, key_);
-    std::optional<Bank> bank = parse_bank_padded(std::move(data), size);
+    const std::vector<PlainRuns::Run> found = runs.finish(data.get(), size);
+    std::optional<Bank> bank = parse_bank_padded(std::move(data), size, found);
     if (!bank)
         return {};
     if (before && before == stamp())

@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace bank_members;
 
@@ -33,12 +39,30 @@ template <typename Member> constexpr unsigned bits(std::initializer_list<Member>
     return all;
 }
 
+// A stretch of the file left out of the text the parser reads: where its empty
+// string lies in that text, and the bytes it stands for in the file's buffer.
+struct LeftOut {
+    std::size_t at = 0;
+    std::string_view body;
+};
+
 class FastReader {
 public:
     FastReader(const std::shared_ptr<const char[]>& owner)
         : owner_(owner)
     {
     }
+    // The text parsed is `parsed`, the file's with the stretches `left_out` left
+    // out of their strings: those strings are pictures, parts of the owner.
+    FastReader(const std::shared_ptr<const char[]>& owner, const char* parsed, const std::vector<LeftOut>& left_out)
+        : owner_(owner)
+        , parsed_(parsed)
+        , left_out_(&left_out)
+    {
+    }
+
+    // Whether every stretch left out was a picture's text.
+    bool all_taken() const { return left_out_ == nullptr || taken_ == left_out_->size(); }
 
     // False at any doubt; `bank` is then of no use.
     bool read(od::document& doc, Bank& bank)
@@ -189,6 +213,21 @@ private:
         od::raw_json_string raw;
         if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS)
             return false;
+        if (left_out_ != nullptr) {
+            const auto at = static_cast<std::size_t>(body.data() - parsed_);
+            const auto found = std::lower_bound(left_out_->begin(), left_out_->end(), at,
+                [](const LeftOut& stretch, std::size_t place) { return stretch.at < place; });
+            if (body.empty() && found != left_out_->end() && found->at == at) {
+                image.emplace(owner_, found->body);
+                shared_bytes_ += found->body.size();
+                ++taken_;
+                return true;
+            }
+            // The parsed text is freed after reading.
+            if (!body.empty())
+                image.emplace(std::string(body));
+            return true;
+        }
         // The empty text means "no picture", as null does.
         if (!body.empty()) {
             image.emplace(owner_, body);
@@ -199,10 +238,79 @@ private:
 
     std::shared_ptr<const void> owner_;
     std::size_t shared_bytes_ = 0;
+    const char* parsed_ = nullptr;
+    const std::vector<LeftOut>* left_out_ = nullptr;
+    std::size_t taken_ = 0;
 };
 
-// The bank read straight from `data` (padded), or nullopt at any doubt.
-std::optional<Bank> read_fast(const std::shared_ptr<const char[]>& data, std::size_t size)
+// Whether the byte may lie in a stretch that PlainRuns sets aside.
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+#if defined(__x86_64__)
+// Whether all 32 bytes from `text` are plain, with AVX2.
+__attribute__((target("avx2"))) inline bool plain_32(const char* text)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    // Bytes from 0x80 on are negative here, as control characters are below 0x20.
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), bytes),
+                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F))),
+        _mm256_or_si256(
+            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))));
+    return _mm256_testz_si256(bad, bad) != 0;
+}
+
+__attribute__((target("avx2"))) std::size_t next_block_avx2(
+    const char* text, std::size_t block, std::size_t end, bool plainness)
+{
+    for (; block + 64 <= end; block += 64)
+        if ((plain_32(text + block) && plain_32(text + block + 32)) == plainness)
+            break;
+    return block;
+}
+
+// The same with SSE2, which every x86-64 processor has.
+inline bool plain_16(const char* text)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return _mm_movemask_epi8(bad) == 0;
+}
+#endif
+
+// Whether all 64 bytes from `text` are plain.
+bool plain_block(const char* text)
+{
+#if defined(__x86_64__)
+    return plain_16(text) && plain_16(text + 16) && plain_16(text + 32) && plain_16(text + 48);
+#else
+    for (int i = 0; i < 64; ++i)
+        if (!plain(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+#endif
+}
+
+// The first block of 64 bytes from `block` on, before `end`, that is all plain or
+// not as `plainness` says; the last block start before `end` when none is.
+std::size_t next_block(const char* text, std::size_t block, std::size_t end, bool plainness)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return next_block_avx2(text, block, end, plainness);
+#endif
+    for (; block + 64 <= end; block += 64)
+        if (plain_block(text + block) == plainness)
+            break;
+    return block;
+}
+
+// The bank read straight from `data` (padded), or nullopt at any doubt; from
+// `parsed` (padded) instead when it is given, the text with `left_out` left out.
+std::optional<Bank> read_fast(const std::shared_ptr<const char[]>& data, std::size_t size, const char* parsed = nullptr,
+    std::size_t parsed_size = 0, const std::vector<LeftOut>& left_out = {})
 {
     if (bank_reader::has_bom(std::string_view(data.get(), size)))
         return std::nullopt;
@@ -215,11 +323,13 @@ std::optional<Bank> read_fast(const std::shared_ptr<const char[]>& data, std::si
         }
     } shrink;
     od::document doc;
-    if (parser.iterate(data.get(), size, size + JSON_PADDING).get(doc) != simdjson::SUCCESS)
+    const char* const text = parsed != nullptr ? parsed : data.get();
+    const std::size_t text_size = parsed != nullptr ? parsed_size : size;
+    if (parser.iterate(text, text_size, text_size + JSON_PADDING).get(doc) != simdjson::SUCCESS)
         return std::nullopt;
     Bank bank;
-    FastReader reader(data);
-    if (!reader.read(doc, bank))
+    FastReader reader = parsed != nullptr ? FastReader(data, parsed, left_out) : FastReader(data);
+    if (!reader.read(doc, bank) || !reader.all_taken())
         return std::nullopt;
     // A buffer mostly of texts, which the records hold copies of, is not kept for
     // a few pictures: they get buffers of their own.
@@ -240,4 +350,75 @@ std::optional<Bank> parse_bank_padded(std::shared_ptr<const char[]> data, std::s
     if (std::optional<Bank> bank = read_fast(bytes, size))
         return bank;
     return bank_reader::parse_padded(std::move(bytes), size);
+}
+
+void PlainRuns::scan(const char* text, std::size_t from, std::size_t length)
+{
+    const std::size_t end = from + length;
+    std::size_t block = from;
+    while (block + 64 <= end) {
+        block = next_block(text, block, end, !in_streak_);
+        if (block + 64 > end)
+            break;
+        if (in_streak_) {
+            close(text, block, end);
+        } else {
+            in_streak_ = true;
+            streak_ = block;
+        }
+        block += 64;
+    }
+    // A short last piece: the end of the file.
+    if (block < end && in_streak_)
+        close(text, block, end);
+}
+
+// Ends the streak of plain blocks before `end`, the start of a block that is not
+// all plain: the stretch reaches from the first plain byte before the streak to
+// the last one after it, and is kept when it is long and quoted on both sides.
+void PlainRuns::close(const char* text, std::size_t end, std::size_t size)
+{
+    in_streak_ = false;
+    std::size_t start = streak_;
+    while (start > 0 && plain(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    while (end < size && plain(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end - start >= SHORTEST && start > 0 && end < size && text[start - 1] == '"' && text[end] == '"')
+        runs_.push_back({ start, end - start });
+}
+
+std::vector<PlainRuns::Run> PlainRuns::finish(const char* text, std::size_t size)
+{
+    if (in_streak_)
+        close(text, size, size);
+    return std::move(runs_);
+}
+
+std::optional<Bank> parse_bank_padded(
+    std::shared_ptr<const char[]> data, std::size_t size, const std::vector<PlainRuns::Run>& runs)
+{
+    std::size_t set_aside = 0;
+    for (const PlainRuns::Run& run : runs)
+        set_aside += run.size;
+    // A few stretches are not worth a second buffer.
+    if (set_aside < size / 2)
+        return parse_bank_padded(std::move(data), size);
+    const std::size_t parsed_size = size - set_aside;
+    const std::unique_ptr<char[]> parsed(new char[parsed_size + JSON_PADDING]);
+    std::vector<LeftOut> left_out;
+    left_out.reserve(runs.size());
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (const PlainRuns::Run& run : runs) {
+        std::memcpy(parsed.get() + to, data.get() + from, run.start - from);
+        to += run.start - from;
+        left_out.push_back({ to, std::string_view(data.get() + run.start, run.size) });
+        from = run.start + run.size;
+    }
+    std::memcpy(parsed.get() + to, data.get() + from, size - from);
+    std::memset(parsed.get() + parsed_size, 0, JSON_PADDING);
+    if (std::optional<Bank> bank = read_fast(data, size, parsed.get(), parsed_size, left_out))
+        return bank;
+    return parse_bank_padded(std::move(data), size);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The stored form of the bank, without the file around it. The text is one
 // line: ", " between elements and members, ": " after names, members in record
@@ -37,6 +38,40 @@ std::optional<Bank> parse_bank(std::string_view json);
 // is freed as soon as it is parsed.
 inline constexpr std::size_t JSON_PADDING = 64;
 std::optional<Bank> parse_bank_padded(std::shared_ptr<const char[]> data, std::size_t size);
+
+// The long stretches of printable ASCII other than quotes and backslashes that
+// lie between two quotes: where a large bank keeps most of its bytes, the Base64
+// of its pictures. They are found as the file's pieces come in (while still in
+// the cache), so that the parser need not go over them at all.
+class PlainRuns {
+public:
+    struct Run {
+        std::size_t start = 0; // of the body, after the opening quote
+        std::size_t size = 0;
+    };
+    // The shortest stretch worth setting aside.
+    static constexpr std::size_t SHORTEST = 4096;
+
+    // Looks at `length` more bytes of `text` from `from`, the count seen so far
+    // (a multiple of 64, except at the end).
+    void scan(const char* text, std::size_t from, std::size_t length);
+    // The stretches found in the `size` bytes of `text`, all of them scanned.
+    std::vector<Run> finish(const char* text, std::size_t size);
+
+private:
+    void close(const char* text, std::size_t end, std::size_t size);
+
+    std::vector<Run> runs_;
+    std::size_t streak_ = 0; // the first of the plain blocks just seen
+    bool in_streak_ = false;
+};
+
+// parse_bank_padded for a text whose `runs` were found by PlainRuns: when they
+// hold most of it, the parser goes over the rest only, and the pictures that are
+// such stretches stay parts of `data`. Gives the same bank, or nullopt, or
+// throws, just as parse_bank_padded(data, size) does.
+std::optional<Bank> parse_bank_padded(
+    std::shared_ptr<const char[]> data, std::size_t size, const std::vector<PlainRuns::Run>& runs);
 
 // True when the bytes hold a bank: one JSON text shaped like a bank.
 bool is_bank_text(std::string_view json);

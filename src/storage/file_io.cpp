@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,26 @@ std::size_t RegularFile::read(char* into, std::size_t size)
         }
         if (got == 0)
             break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t RegularFile::read(
+    char* into, std::size_t size, std::size_t piece, const std::function<void(char*, std::size_t)>& each)
+{
+    std::size_t done = 0;
+    while (error_ == 0 && done < size) {
+        const std::size_t want = std::min(piece, size - done);
+        const ssize_t got = ::pread(fd_, into + done, want, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno != EINTR)
+                error_ = errno;
+            continue;
+        }
+        if (got == 0)
+            break;
+        each(into + done, static_cast<std::size_t>(got));
         done += static_cast<std::size_t>(got);
     }
     return done;

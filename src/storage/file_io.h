@@ -54,6 +54,11 @@ public:
     // Reads up to `size` bytes from the start into `into`, fewer when the file has
     // shrunk since it was opened. Returns the count; sets error() on a failure.
     std::size_t read(char* into, std::size_t size);
+    // The same in pieces of `piece` bytes, handing each to `each` as soon as it
+    // is in, while it is still in the processor's cache, so that work on every
+    // byte (unscrambling) costs no second pass over memory.
+    std::size_t read(
+        char* into, std::size_t size, std::size_t piece, const std::function<void(char*, std::size_t)>& each);
 
     // Asks the system to read the whole file into its cache in the background.
     void read_ahead();

@@ -333,6 +333,50 @@ TEST(FitBigNumbers, AgreeWithLongDoubleReferences)
     }
 }
 
+// Many points go the fast way (the normal equations) when it is well
+// conditioned and the careful way when not: both agree with the long double
+// reference. The numbers change size along the series, so that the sums move
+// to larger units on the way, and the last block is short.
+TEST(FitBigNumbers, ManyPointsEitherWayAgreeWithTheReference)
+{
+    struct Case {
+        const char* what;
+        double low;
+        double high;
+        double y_size;
+    };
+    for (const Case& c : { Case { "symmetric", -5, 5, 1 }, Case { "growing y", -3, 7, 1e150 },
+             Case { "one side of 0, poorly conditioned", 0.5, 20, 1 }, Case { "tiny", -1e-150, 1e-150, 1e-200 } }) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> xs;
+        std::vector<double> ys;
+        const int n = 5003;
+        for (int i = 0; i < n; ++i) {
+            const double t = double(i) / (n - 1);
+            xs.push_back(c.low + (c.high - c.low) * t);
+            const double shape = horner({ 0.3, -1, 0.5, 2, -1, 0.25 }, 2 * t - 1) + (i % 5 == 0 ? 0.1 : -0.025);
+            ys.push_back(c.y_size * shape * (1 + t));
+        }
+        Curve curve;
+        log_of([&] { curve = fit_curve(xs, ys); });
+        ASSERT_TRUE(curve.drawable());
+        const std::vector<Real> expected = least_squares_reference(xs, ys, curve.xx);
+        const double y_scale = 2 * c.y_size;
+        for (std::size_t i = 0; i < curve.xx.size(); ++i)
+            EXPECT_NEAR(curve.yy[i] / y_scale, double(expected[i] / y_scale), 1e-9) << "sample " << i;
+    }
+    std::vector<double> xs(3000, 1.0);
+    std::vector<double> ys(3000, 2.0);
+    for (const double bad : { std::nan(""), HUGE_VAL }) {
+        xs[2500] = bad;
+        EXPECT_THROW(fit_degree5(xs, ys), std::invalid_argument) << bad;
+        xs[2500] = 1.0;
+        ys[1] = bad;
+        EXPECT_THROW(fit_degree5(xs, ys), std::invalid_argument) << bad;
+        ys[1] = 2.0;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -347,6 +347,44 @@ TEST_F(BankFiles, UnusualButValidTextsReadAsTheCheckingParserReadsThem)
     }
 }
 
+// A large bank's long plain stretches are left out of what the parser reads and
+// put back as pictures; stretches that turn out to be anything else (a text, a
+// name, the room between members, a picture with an escape or a control
+// character) give the bank, or the refusal, that the checking parser gives.
+TEST_F(BankFiles, LongPlainStretchesReadAsTheCheckingParserReadsThem)
+{
+    const std::string picture(300'000, 'P');
+    const std::string plain(5000, 'a');
+    const auto question = [](const std::string& text, const std::string& image) {
+        return R"({"question": ")" + text + R"(", "answers": ["x"], "correct": 0, "points": 1, "image": ")" + image
+            + R"("})";
+    };
+    const auto bank_of
+        = [](const std::string& questions) { return R"([{"name": "a", "questions": [)" + questions + "]}]"; };
+    const std::string texts[] = {
+        bank_of(question("q", picture) + ", " + question("r", picture)),
+        bank_of(question(plain, picture)),
+        bank_of(question("q", picture + "\\/" + picture)),
+        bank_of(question("q", picture) + "," + std::string(5000, ' ') + question("r", "")),
+        R"([{")" + plain + R"(": 1, "name": "a", "questions": [)" + question("q", picture) + "]}]",
+        bank_of(question("q", picture + '\x01' + picture)),
+        bank_of(question("q", picture)) + std::string(5000, ' '),
+        bank_of(question("q", picture)) + " \"" + plain + "\"",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        write_bytes(db, scrambled(text));
+        std::optional<Bank> expected;
+        try {
+            expected = parse_bank(text);
+        } catch (const AppError&) {
+            EXPECT_THROW(bank().load(), AppError);
+            continue;
+        }
+        EXPECT_EQ(bank().load(), expected.value_or(Bank {}));
+    }
+}
+
 // A bank that is mostly pictures keeps them where the file's bytes were read:
 // a copy of the bank shares them, and so does a bank written by update(), which
 // the next snapshot gives without reading the file again.
