@@ -80,6 +80,20 @@ void append_ascii(std::string& out, QStringView text)
         *next++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\x80';
 }
 
+// A picture's text comes in pieces: gathered in one buffer used again for each,
+// it is kept in a string of its own size, so that the memory of the pieces goes
+// to the next picture.
+void keep_gathered(Node& file, std::string& gathered)
+{
+    if (gathered.empty())
+        return;
+    if (file.file_text.empty())
+        file.file_text.assign(gathered);
+    else
+        file.file_text += gathered;
+    gathered.clear();
+}
+
 Node read_tree(std::string_view bytes)
 {
     // Through a device the reader decodes the file piece by piece, never the
@@ -103,6 +117,10 @@ Node read_tree(std::string_view bytes)
         case QXmlStreamReader::StartElement:
             if (path.size() >= static_cast<std::size_t>(MAX_XML_DEPTH))
                 refuse_at(reader, u"элементы вложены глубже %1 уровней"_s.arg(MAX_XML_DEPTH));
+            // The buffer holds one element's text: an element inside a <file>
+            // ends the part of the text before it.
+            if (!path.empty() && path.back()->name == u"file")
+                keep_gathered(*path.back(), gathered);
             if (path.empty()) {
                 root.name = reader.name().toString();
                 root.attributes = attributes_of(reader);
@@ -117,13 +135,8 @@ Node read_tree(std::string_view bytes)
             }
             break;
         case QXmlStreamReader::EndElement:
-            // A picture's text comes in pieces: gathered in one buffer used
-            // again for each, it is kept in a string of its own size, so that
-            // the memory of the pieces goes to the next picture.
-            if (path.back()->name == u"file") {
-                path.back()->file_text.assign(gathered);
-                gathered.clear();
-            }
+            if (path.back()->name == u"file")
+                keep_gathered(*path.back(), gathered);
             path.pop_back();
             break;
         case QXmlStreamReader::Characters:
