@@ -1,9 +1,13 @@
 // What recording a pupil's run costs after «Ответить» on the last question:
 // the part on the window's thread before the result box (the attempt made from
 // the run, the journal's place read from the settings) and the write itself
-// (a new connection to results.sqlite, one synced transaction, the spool looked
-// at), which runs in a thread of its own while the result box is up.
+// (one synced transaction into results.sqlite, the spool looked at), which runs
+// in a thread of its own while the result box is up. BM_RecordAgainstOpenConnection
+// sets record_attempt against its floor, the same attempt written in one synced
+// transaction on a connection opened before, the two taken in turns in one run:
+// figure_ms, floor_ms and ratio (figure / floor, goal at most 1.5).
 //   build/test/bench/bench_pupil_record
+#include "journal/journal_db.h"
 #include "journal/journal_settings.h"
 #include "journal/run_attempt.h"
 #include "journal/spool.h"
@@ -14,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,43 @@ void BM_WriteToSqlite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteToSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RecordAgainstOpenConnection(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    QTemporaryDir folder;
+    JournalConfig config;
+    config.folder = folder.filePath(u"recorded"_s);
+    JournalConfig floor_config;
+    floor_config.folder = folder.filePath(u"floor"_s);
+    QDir().mkpath(config.folder);
+    QDir().mkpath(floor_config.folder);
+    const QString spool = folder.filePath(u"spool"_s);
+    const Run run = finished_run();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    JournalDb open(floor_config);
+    std::chrono::duration<double, std::milli> figure { 0 };
+    std::chrono::duration<double, std::milli> floor { 0 };
+    for (auto _ : state) {
+        const Attempt attempt
+            = attempt_of_run(run, u"Иванов Иван"_s, u"7Б"_s, u"Сложение"_s, started, QDateTime::currentDateTimeUtc());
+        const auto before = Clock::now();
+        if (record_attempt(attempt, config, spool) != Recorded::Stored)
+            state.SkipWithError("the attempt was not stored");
+        const auto between = Clock::now();
+        if (!open.write(attempt))
+            state.SkipWithError("the floor's attempt was not stored");
+        const auto after = Clock::now();
+        figure += between - before;
+        floor += after - between;
+        state.SetIterationTime(std::chrono::duration<double>(between - before).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["figure_ms"] = figure.count() / n;
+    state.counters["floor_ms"] = floor.count() / n;
+    state.counters["ratio"] = figure.count() / floor.count();
+}
+BENCHMARK(BM_RecordAgainstOpenConnection)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 } // namespace
 

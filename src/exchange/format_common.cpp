@@ -112,10 +112,50 @@ QString unexportable_reason(const Question& question)
     return {};
 }
 
-std::string checked_picture(const QByteArray& bytes)
+namespace {
+
+int base64_value(char c)
 {
-    std::string text = bytes.toBase64().toStdString();
-    (void)base64_to_image(text); // throws with the reason the editor would give
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Whether `text` is what QByteArray::toBase64 gives for the bytes it decodes to:
+// one line, padded, and no bits set beyond the last byte.
+bool is_one_line_base64(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return false;
+    std::size_t data = text.size();
+    while (data > 0 && text.size() - data < 2 && text[data - 1] == '=')
+        --data;
+    for (std::size_t i = 0; i < data; ++i)
+        if (base64_value(text[i]) < 0)
+            return false;
+    const std::size_t pads = text.size() - data;
+    if (pads == 0)
+        return true;
+    const int last = base64_value(text[data - 1]);
+    return (last & (pads == 1 ? 0x03 : 0x0F)) == 0;
+}
+
+} // namespace
+
+std::string checked_picture(std::string text)
+{
+    const QByteArray bytes = base64_decode(text);
+    check_picture(bytes); // throws with the reason the editor would give
+    if (!is_one_line_base64(text))
+        text = bytes.toBase64().toStdString();
     return text;
 }
 

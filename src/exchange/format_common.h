@@ -75,7 +75,8 @@ QString unexportable_reason(const Question& question);
 void export_each(const Lab& lab, ExportResult& result, const std::function<QString(const Question&)>& refused,
     const std::function<void(int number, const Question&)>& write);
 
-// The picture of an imported question: the bytes as one line of Base64, taken
-// only when they decode like a picture chosen by hand. Throws AppError with the
-// decoder's Russian reason.
-std::string checked_picture(const QByteArray& bytes);
+// The picture of an imported question from its Base64 `text` as the file holds
+// it: one line of Base64 (the text itself when it is one already), taken only
+// when check_picture (storage/picture.h) finds it would decode like a picture
+// chosen by hand. Throws AppError with the Russian reason.
+std::string checked_picture(std::string text);

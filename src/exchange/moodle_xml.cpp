@@ -4,6 +4,7 @@
 #include "storage/error.h"
 #include "storage/picture.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -17,13 +18,18 @@ namespace {
 constexpr auto XML = ExchangeFormat::MoodleXml;
 
 // The file read into a small tree: element names, attributes, the text directly
-// inside each element (CDATA included) and the line where each starts.
+// inside each element (CDATA included) and the line where each starts. The text
+// of a <file>, an embedded picture's Base64, is kept as bytes: half the memory of
+// a QString, and what the picture is stored as.
 struct Node {
     QString name;
-    QXmlStreamAttributes attributes;
+    // Copied out of the reader: its own attributes hold on to the reader's
+    // whole text buffer of the moment, a picture's text included.
+    std::vector<std::pair<QString, QString>> attributes;
     QString text;
     std::vector<Node> children;
     std::int64_t line = 0;
+    std::string file_text;
 
     const Node* child(QStringView wanted) const
     {
@@ -31,6 +37,14 @@ struct Node {
             if (c.name == wanted)
                 return &c;
         return nullptr;
+    }
+    Node* child(QStringView wanted) { return const_cast<Node*>(std::as_const(*this).child(wanted)); }
+    QString attribute(QStringView wanted) const
+    {
+        for (const auto& [name, value] : attributes)
+            if (name == wanted)
+                return value;
+        return {};
     }
     // The text of <wanted><text>…</text></wanted>, or of <wanted> itself.
     QString text_of(QStringView wanted) const
@@ -48,11 +62,49 @@ struct Node {
     refuse_file(XML, reader.lineNumber(), reader.columnNumber(), reason);
 }
 
+std::vector<std::pair<QString, QString>> attributes_of(const QXmlStreamReader& reader)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const QXmlStreamAttribute& a : reader.attributes())
+        out.emplace_back(a.qualifiedName().toString(), a.value().toString());
+    return out;
+}
+
+// Base64 is ASCII: any other character becomes a byte that base64_decode refuses.
+void append_ascii(std::string& out, QStringView text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(text.size()));
+    char* next = out.data() + start;
+    for (const QChar c : text)
+        *next++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\x80';
+}
+
+// A picture's text comes in pieces: gathered in one buffer used again for each,
+// it is kept in a string of its own size, so that the memory of the pieces goes
+// to the next picture.
+void keep_gathered(Node& file, std::string& gathered)
+{
+    if (gathered.empty())
+        return;
+    if (file.file_text.empty())
+        file.file_text.assign(gathered);
+    else
+        file.file_text += gathered;
+    gathered.clear();
+}
+
 Node read_tree(std::string_view bytes)
 {
-    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // Through a device the reader decodes the file piece by piece, never the
+    // whole of it into one string; the bytes themselves are not copied.
+    QByteArray shared = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer device(&shared);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     Node root;
     std::vector<Node*> path; // the open elements; only the last one grows
+    std::string gathered; // the text of the open <file>
     bool seen_root = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -65,24 +117,34 @@ Node read_tree(std::string_view bytes)
         case QXmlStreamReader::StartElement:
             if (path.size() >= static_cast<std::size_t>(MAX_XML_DEPTH))
                 refuse_at(reader, u"элементы вложены глубже %1 уровней"_s.arg(MAX_XML_DEPTH));
+            // The buffer holds one element's text: an element inside a <file>
+            // ends the part of the text before it.
+            if (!path.empty() && path.back()->name == u"file")
+                keep_gathered(*path.back(), gathered);
             if (path.empty()) {
                 root.name = reader.name().toString();
-                root.attributes = reader.attributes();
+                root.attributes = attributes_of(reader);
                 root.line = reader.lineNumber();
                 path.push_back(&root);
                 seen_root = true;
             } else {
                 Node& parent = *path.back();
                 parent.children.push_back(
-                    Node { reader.name().toString(), reader.attributes(), {}, {}, reader.lineNumber() });
+                    Node { reader.name().toString(), attributes_of(reader), {}, {}, reader.lineNumber(), {} });
                 path.push_back(&parent.children.back());
             }
             break;
         case QXmlStreamReader::EndElement:
+            if (path.back()->name == u"file")
+                keep_gathered(*path.back(), gathered);
             path.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            if (!path.empty())
+            if (path.empty())
+                break;
+            if (path.back()->name == u"file")
+                append_ascii(gathered, reader.text());
+            else
                 path.back()->text += reader.text();
             break;
         default:
@@ -112,7 +174,7 @@ QString plain_of(const Node* holder)
         return {};
     const Node* t = holder->child(u"text");
     const QString raw = t != nullptr ? t->text : QString();
-    const QString format = holder->attributes.value(u"format"_s).toString();
+    const QString format = holder->attribute(u"format");
     if (format == u"plain_text" || format == u"markdown")
         return raw.trimmed();
     return html_to_plain(raw);
@@ -129,10 +191,11 @@ struct Outcome {
     QString reason;
 };
 
-Outcome read_question(const Node& node, const QString& type)
+// The picture's text is taken from `node`, which is left without it.
+Outcome read_question(Node& node, const QString& type)
 {
     Question q;
-    const Node* text_holder = node.child(u"questiontext");
+    Node* text_holder = node.child(u"questiontext");
     q.question = plain_of(text_holder).toStdString();
 
     // Points.
@@ -151,7 +214,7 @@ Outcome read_question(const Node& node, const QString& type)
         if (c.name != u"answer")
             continue;
         bool ok = false;
-        const double fraction = c.attributes.value(u"fraction"_s).toString().trimmed().toDouble(&ok);
+        const double fraction = c.attribute(u"fraction").trimmed().toDouble(&ok);
         if (!ok)
             return { std::nullopt, u"у ответа нет доли баллов fraction"_s };
         answers.emplace_back(plain_of(&c), fraction);
@@ -182,13 +245,12 @@ Outcome read_question(const Node& node, const QString& type)
 
     // The picture: the first embedded file of the text.
     if (text_holder != nullptr) {
-        for (const Node& c : text_holder->children) {
-            if (c.name != u"file" || c.attributes.value(u"encoding"_s) != u"base64")
+        for (Node& c : text_holder->children) {
+            if (c.name != u"file" || c.attribute(u"encoding") != u"base64")
                 continue;
-            const QString file_name = c.attributes.value(u"name"_s).toString();
+            const QString file_name = c.attribute(u"name");
             try {
-                const std::string text = c.text.toStdString();
-                q.image = checked_picture(base64_decode(text));
+                q.image = checked_picture(std::move(c.file_text));
             } catch (const AppError& e) {
                 return { std::nullopt, u"картинка «%1» не открывается: %2"_s.arg(file_name, e.user_text()) };
             }
@@ -240,12 +302,12 @@ QString picture_suffix(const QByteArray& bytes)
 ImportResult import_moodle_xml(std::string_view bytes)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), XML);
-    const Node root = read_tree(bytes);
+    Node root = read_tree(bytes);
     ImportResult result;
-    for (const Node& node : root.children) {
+    for (Node& node : root.children) {
         if (node.name != u"question")
             continue;
-        const QString type = node.attributes.value(u"type"_s).toString();
+        const QString type = node.attribute(u"type");
         if (type == u"category")
             continue;
         QString name = node.text_of(u"name").trimmed();

@@ -7,9 +7,17 @@
 #include "storage/settings.h"
 #include "student/log.h"
 
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,6 +41,95 @@ std::optional<QString> keep(const Attempt& attempt, const std::optional<JournalC
     }
     return u"Результат не удалось сохранить в журнале: сообщите об этом учителю."_s;
 }
+
+using Writing = std::packaged_task<std::optional<QString>()>;
+
+// The one thread that writes attempts, for the program's life: record_attempt
+// keeps its connection open per thread, so the next run's attempt costs one
+// commit. It ends with the application object, closing the connection then.
+class Writer {
+public:
+    // Throws std::system_error when no thread can be had.
+    static std::future<std::optional<QString>> post(Writing writing)
+    {
+        const std::lock_guard lock(instance_mutex);
+        // A forked child has the pointer but not the thread.
+        if (instance != nullptr && instance->process_ != ::getpid())
+            instance = nullptr;
+        if (instance == nullptr) {
+            instance = new Writer;
+            // Without an application object it is never stopped: destroyed with
+            // the static objects, it would close its connection after Qt's own.
+            if (QCoreApplication::instance() != nullptr)
+                qAddPostRoutine(&Writer::stop);
+        }
+        return instance->push(std::move(writing));
+    }
+
+    Writer()
+        : thread_([this] { loop(); })
+    {
+    }
+
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+private:
+    static void stop()
+    {
+        const std::lock_guard lock(instance_mutex);
+        if (instance != nullptr && instance->process_ == ::getpid())
+            delete instance;
+        instance = nullptr;
+    }
+
+    std::future<std::optional<QString>> push(Writing writing)
+    {
+        std::future<std::optional<QString>> done = writing.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(writing));
+        }
+        wake_.notify_one();
+        return done;
+    }
+
+    void loop()
+    {
+        for (;;) {
+            Writing writing;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                writing = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            writing();
+        }
+    }
+
+    static inline std::mutex instance_mutex;
+    static inline Writer* instance = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Writing> queue_;
+    bool stopping_ = false;
+    const pid_t process_ = ::getpid();
+    std::thread thread_; // last: it starts on members made before it
+};
 
 } // namespace
 
@@ -83,7 +180,7 @@ std::optional<QString> RunRecording::record(const Run& run, const std::function<
     const QString spool = default_spool_folder();
     std::future<std::optional<QString>> writing;
     try {
-        writing = std::async(std::launch::async, keep, attempt, config, spool);
+        writing = Writer::post(Writing([attempt, config, spool] { return keep(attempt, config, spool); }));
     } catch (const std::system_error& error) {
         // No thread to be had: the attempt is written after `meanwhile` instead.
         qCWarning(student_log, "Attempt %s written without a thread: %s", qPrintable(attempt.id), error.what());

@@ -5,6 +5,7 @@
 #include "storage/file_io.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -222,13 +228,101 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
     return delivery;
 }
 
+namespace {
+
+// Where a SQLite journal's file is on its disk. A file replaced or removed
+// since the connection was opened gets a new connection: the old one would
+// write into a file nobody reads any more.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> file_id(const JournalConfig& config)
+{
+    if (config.driver != JournalConfig::Driver::Sqlite)
+        return FileId {};
+    const QString path = QDir(config.folder).filePath(QString::fromLatin1(RESULTS_FILE));
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileId { status.st_dev, status.st_ino };
+}
+
+bool same_place(const JournalConfig& a, const JournalConfig& b)
+{
+    return a.driver == b.driver && a.folder == b.folder && a.host == b.host && a.port == b.port
+        && a.database == b.database && a.user == b.user;
+}
+
+// The connection this thread keeps open between attempts. Opening one and,
+// above all, closing the last one (SQLite then checkpoints its log and removes
+// it) costs several syncs more than the attempt's own commit.
+struct OpenJournal {
+    std::unique_ptr<JournalDb> db;
+    JournalConfig config;
+    std::optional<FileId> file;
+    pid_t process = 0;
+
+    // Drops the connection; in a forked child the parent's is left alone, as
+    // closing it here would act on the parent's files.
+    void forget()
+    {
+        if (process != ::getpid())
+            (void)db.release();
+        db.reset();
+    }
+
+    ~OpenJournal() { forget(); }
+};
+
+thread_local OpenJournal open_journal;
+
+// The open connection to `config`, opened now when there is none, it leads
+// elsewhere or its file is no longer the one at its place; `reused` tells
+// whether it was open before. Throws AppError like JournalDb's constructor.
+JournalDb& journal_for(const JournalConfig& config, bool& reused)
+{
+    OpenJournal& open = open_journal;
+    reused = open.db && open.process == ::getpid() && same_place(open.config, config) && open.file
+        && file_id(config) == open.file;
+    if (reused)
+        return *open.db;
+    open.forget();
+    open.db = std::make_unique<JournalDb>(config);
+    open.config = config;
+    open.file = file_id(config);
+    open.process = ::getpid();
+    return *open.db;
+}
+
+Recorded store(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder)
+{
+    for (;;) {
+        bool reused = false;
+        JournalDb& db = journal_for(config, reused);
+        try {
+            const bool stored = db.write(attempt);
+            deliver_spool(db, spool_folder);
+            return stored ? Recorded::Stored : Recorded::AlreadyStored;
+        } catch (const AppError& error) {
+            open_journal.forget();
+            // A connection kept open may have gone stale (a server restarted):
+            // a new one tries once more.
+            if (!reused)
+                throw;
+            std::fprintf(stderr, "journal: the open connection failed, opening another: %s\n", error.what());
+        }
+    }
+}
+
+} // namespace
+
 Recorded record_attempt(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder)
 {
     try {
-        JournalDb db(config);
-        const bool stored = db.write(attempt);
-        deliver_spool(db, spool_folder);
-        return stored ? Recorded::Stored : Recorded::AlreadyStored;
+        return store(attempt, config, spool_folder);
     } catch (const AppError& error) {
         std::fprintf(stderr, "journal: attempt %s goes to the spool: %s\n", qPrintable(attempt.id), error.what());
     }

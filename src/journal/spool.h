@@ -44,4 +44,8 @@ enum class Recorded { Stored, AlreadyStored, Spooled };
 // Records a finished or abandoned attempt: into the database when it can be
 // written, and then delivers what waits in the spool; else into the spool.
 // Throws AppError only when neither works, so the attempt would be lost.
+// The connection stays open for the next attempt of the same thread to the same
+// journal (closing it would cost several syncs); one that fails is closed, and
+// an attempt it failed gets one more try on a new connection. A SQLite file
+// replaced or removed meanwhile gets a new connection too.
 Recorded record_attempt(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder);

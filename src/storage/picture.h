@@ -35,6 +35,15 @@ const char* picture_format(QByteArrayView bytes);
 // are no PNG, JPEG, GIF or BMP, or the picture would take too much memory to decode.
 QImage base64_to_image(std::string_view text);
 
+// Checks that a picture's bytes would decode as base64_to_image decodes them,
+// from their headers and structure, without decoding the pixels: the format by
+// the first bytes, the decoder's own canRead, the declared size within the
+// memory a decode may take (QImageReader::allocationLimit), a PNG's chunks whole
+// and intact up to its end and a JPEG's end marker. Throws AppError with the
+// texts base64_to_image gives. A picture whose compressed pixels alone are
+// damaged passes, and fails only when it is shown.
+void check_picture(const QByteArray& bytes);
+
 // The size at which a picture of `size` is shown within a square of `bound`
 // pixels: never enlarged; otherwise the longer side becomes `bound` and the other
 // follows in proportion, rounded, at least 1.

@@ -6,6 +6,7 @@
 #include "storage/error.h"
 #include "storage/picture.h"
 #include "support/child_process.h"
+#include "support/pictures.h"
 #include "support/sandbox.h"
 
 #include <QFile>
@@ -164,6 +165,36 @@ TEST(MoodleXmlImport, HandWrittenFileWithPictureCdataAndEntities)
             { 61, u"Частичный"_s, u"частичными баллами (50%)"_s },
             { 69, u"Битая картинка"_s, u"картинка «broken.png» не открывается"_s },
         });
+}
+
+// However the file writes a picture's Base64, it is stored as the one line
+// QByteArray::toBase64 gives for its bytes.
+TEST(MoodleXmlImport, PictureTextIsStoredAsOneLineOfBase64)
+{
+    QByteArray bytes = png_bytes(40, 30) + "after the end";
+    if (bytes.size() % 3 == 0)
+        bytes += '!'; // so that the text ends in padding
+    const std::string canonical = bytes.toBase64().toStdString();
+    std::string stray_bits = canonical;
+    const std::size_t last = stray_bits.find('=') - 1;
+    stray_bits[last] = static_cast<char>(stray_bits[last] + 1); // bits beyond the last byte
+    std::string lines = canonical;
+    for (std::size_t i = 76; i < lines.size(); i += 77)
+        lines.insert(i, "\n");
+    const std::size_t third = canonical.size() / 3;
+    const std::string half = canonical.substr(0, third);
+    const std::string rest = canonical.substr(third);
+    for (const std::string& written : { canonical, stray_bits, lines,
+             half + "<!-- a comment -->" + rest.substr(0, third) + "<![CDATA[" + rest.substr(third) + "]]>" }) {
+        SCOPED_TRACE(written.substr(0, 60));
+        const ImportResult result = import_moodle_xml(
+            "<quiz><question type=\"multichoice\"><questiontext format=\"html\"><text>Что это?</text>"
+            "<file name=\"a.png\" encoding=\"base64\">"
+            + written
+            + "</file></questiontext><answer fraction=\"100\"><text>Клетка</text></answer></question></quiz>");
+        ASSERT_EQ(result.questions.size(), 1U) << import_summary(result).toStdString();
+        EXPECT_EQ(result.questions[0].image, canonical);
+    }
 }
 
 // A negative fraction is the penalty of a wrong answer, not partial credit.

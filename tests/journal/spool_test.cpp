@@ -181,3 +181,37 @@ TEST(JournalSpool, AnEntryThatIsNoFileHoldsNothingUp)
     EXPECT_TRUE(QFileInfo(zeros + u".unreadable"_s).isSymLink());
     EXPECT_TRUE(QFileInfo(fifo).exists());
 }
+
+// record_attempt keeps its connection open between attempts: the next attempt
+// must still go into the file that is at the journal's place then.
+TEST(JournalSpool, RecordsIntoTheFileAtTheJournalsPlaceWhenItWasRemovedOrReplaced)
+{
+    Sandbox sandbox;
+    JournalConfig config;
+    config.folder = sandbox.path();
+    const QString spool = sandbox.file(u"spool"_s);
+    const QString file = sandbox.file(u"results.sqlite"_s);
+    const auto remove_journal = [](const QString& path) {
+        for (const QString& part : { path, path + u"-wal"_s, path + u"-shm"_s })
+            QFile::remove(part);
+    };
+    ASSERT_EQ(record_attempt(make_attempt(u"Первый"_s, u"7Б"_s, u"Дроби"_s, {}), config, spool), Recorded::Stored);
+
+    remove_journal(file);
+    ASSERT_EQ(record_attempt(make_attempt(u"Второй"_s, u"7Б"_s, u"Дроби"_s, {}), config, spool), Recorded::Stored);
+    EXPECT_EQ(JournalDb(config).count({}), 1);
+
+    Sandbox other;
+    JournalConfig other_config;
+    other_config.folder = other.path();
+    JournalDb(other_config).write(make_attempt(u"Третий"_s, u"7Б"_s, u"Дроби"_s, {}));
+    remove_journal(file);
+    ASSERT_TRUE(QFile::rename(other.file(u"results.sqlite"_s), file));
+    ASSERT_EQ(record_attempt(make_attempt(u"Четвёртый"_s, u"7Б"_s, u"Дроби"_s, {}), config, spool), Recorded::Stored);
+    JournalDb db(config);
+    EXPECT_EQ(db.count({}), 2);
+    AttemptFilter second;
+    second.name = u"Второй"_s;
+    EXPECT_EQ(db.count(second), 0);
+    EXPECT_EQ(spooled_count(spool), 0);
+}

@@ -258,3 +258,84 @@ TEST(Pictures, ChosenFileMustBeARegularFileOfSaneSize)
 } // namespace
 
 #include "picture_test.moc"
+
+namespace {
+
+std::uint32_t crc32_of(const QByteArray& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (const char ch : bytes) {
+        c ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFU;
+}
+
+void put_big_endian(QByteArray& bytes, qsizetype at, std::uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + k] = static_cast<char>((value >> (24 - 8 * k)) & 0xff);
+}
+
+// The PNG with the size in its header changed, its checksum kept right.
+QByteArray png_declaring(QByteArray png, std::uint32_t width, std::uint32_t height)
+{
+    put_big_endian(png, 16, width);
+    put_big_endian(png, 20, height);
+    put_big_endian(png, 29, crc32_of(png.mid(12, 17)));
+    return png;
+}
+
+} // namespace
+
+// Import checks a picture without decoding it: it must refuse what decoding
+// refuses, with the same words, and take what decoding takes.
+TEST(Pictures, CheckingAgreesWithDecoding)
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 7, (x * y) % 256));
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray jpeg = encoded(image, "JPEG");
+    QByteArray flipped_pixel = png;
+    const qsizetype idat = png.indexOf("IDAT");
+    flipped_pixel[idat + 10] = static_cast<char>(flipped_pixel[idat + 10] ^ 0x40);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        { "PNG", png, true },
+        { "JPEG", jpeg, true },
+        { "BMP", encoded(image, "BMP"), true },
+        { "GIF", QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"), true },
+        { "PNG with data after its end", png + "trailer", true },
+        { "PNG without its end", png.chopped(12), false },
+        { "PNG cut in its pixels", png.left(idat + 20), false },
+        { "PNG with a damaged pixel chunk", flipped_pixel, false },
+        { "PNG of 20000 × 20000 pixels", png_declaring(png, 20000, 20000), false },
+        { "PNG of no pixels", png_declaring(png, 0, 32), false },
+        { "JPEG cut short", jpeg.left(jpeg.size() * 9 / 10), false },
+        { "PNG signature alone", png.left(8), false },
+        { "text", "just some text", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString decoding_says;
+        try {
+            (void)base64_to_image(base64(c.bytes));
+        } catch (const AppError& error) {
+            decoding_says = error.user_text();
+        }
+        QString checking_says;
+        try {
+            check_picture(c.bytes);
+        } catch (const AppError& error) {
+            checking_says = error.user_text();
+        }
+        EXPECT_EQ(decoding_says.isEmpty(), c.taken) << decoding_says.toStdString();
+        EXPECT_EQ(checking_says, decoding_says);
+    }
+}

@@ -1,0 +1,137 @@
+// Importing a Moodle XML file of 25 MB whose questions carry PNG pictures,
+// against its floor: QXmlStreamReader reading every token of the same bytes
+// once, the two taken in turns in one run. Counters: figure_ms, floor_ms and
+// ratio (figure / floor, goal at most 2); file_mb, peak_mb (the growth of the
+// peak resident memory over one import) and memory_ratio (peak / file, goal at
+// most 2).
+//   build/test/bench/bench_import
+#include "exchange/moodle_xml.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::size_t FILE_BYTES = 25 << 20;
+
+// A picture of noise in a few colours: a PNG of about 100 KB that compresses
+// the way a diagram with a photo in it does.
+QByteArray picture(unsigned seed)
+{
+    std::mt19937 random(seed);
+    QImage image(360, 270, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(int(random() % 8) * 32, (x + y) % 256, int(random() % 4) * 64));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const std::string& file()
+{
+    static const std::string bytes = [] {
+        std::vector<std::string> pictures;
+        for (unsigned k = 0; k < 16; ++k)
+            pictures.push_back(picture(k).toBase64().toStdString());
+        Lab lab { "Ботаника", {} };
+        std::size_t size = 0;
+        for (int q = 0; size < FILE_BYTES; ++q) {
+            Question question { "Вопрос " + std::to_string(q) + ": какой органоид клетки показан на рисунке?",
+                { "Ядро", "Митохондрия", "Рибосома", "Лизосома" }, q % 4, 1 + q % 3,
+                pictures[std::size_t(q) % pictures.size()] };
+            size += question.image->size() + 900;
+            lab.questions.push_back(std::move(question));
+        }
+        return export_moodle_xml(lab).text;
+    }();
+    return bytes;
+}
+
+void parse(const std::string& bytes)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        std::fprintf(stderr, "the floor's parse failed: %s\n", qPrintable(reader.errorString()));
+}
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+double status_bytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key))
+            return std::stod(line.substr(line.find(':') + 1)) * 1024;
+    return 0;
+}
+
+// How far the resident memory rises above where it stood while `work` runs.
+template <typename Work> double peak_growth(Work work)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
+    const double before = status_bytes("VmRSS");
+    work();
+    return status_bytes("VmHWM") - before;
+}
+
+void BM_MoodleXmlImport(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& bytes = file();
+    std::size_t questions = 0;
+    const double peak = peak_growth([&] { questions = import_moodle_xml(bytes).questions.size(); });
+    std::chrono::duration<double, std::milli> figure { 0 };
+    std::chrono::duration<double, std::milli> floor { 0 };
+    for (auto _ : state) {
+        const auto before = Clock::now();
+        parse(bytes);
+        const auto between = Clock::now();
+        const ImportResult result = import_moodle_xml(bytes);
+        const auto after = Clock::now();
+        if (result.questions.size() != questions || !result.skipped.empty())
+            state.SkipWithError("the questions were not all imported");
+        floor += between - before;
+        figure += after - between;
+        state.SetIterationTime(std::chrono::duration<double>(after - between).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["questions"] = double(questions);
+    state.counters["figure_ms"] = figure.count() / n;
+    state.counters["floor_ms"] = floor.count() / n;
+    state.counters["ratio"] = figure.count() / floor.count();
+    state.counters["file_mb"] = double(bytes.size()) / (1 << 20);
+    state.counters["peak_mb"] = peak / (1 << 20);
+    state.counters["memory_ratio"] = peak / double(bytes.size());
+}
+BENCHMARK(BM_MoodleXmlImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
