@@ -209,7 +209,7 @@ void merge_block(NormalSums& total, const NormalSums& block)
     }
 }
 
-double lane_sum(Lanes v)
+double lane_sum(const Lanes& v)
 {
     double sum = 0.0;
     for (int lane = 0; lane < lanes; ++lane)
