@@ -14,9 +14,11 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 
 try:
     from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions
@@ -67,10 +69,19 @@ def question_number(driver):
 def answer_right(driver):
     """Chooses the right option of the question shown (the test knows the
     fixture's answers; the page does not tell them) and sends it."""
-    for label in driver.find_elements(By.CSS_SELECTOR, "label.option"):
-        if label.text.strip() in RIGHT:
-            label.click()
+    WebDriverWait(driver, 10).until(expected_conditions.presence_of_element_located((By.NAME, "q")))
+    for tries in range(3):
+        try:
+            for label in driver.find_elements(By.CSS_SELECTOR, "label.option"):
+                if label.text.strip() in RIGHT:
+                    label.click()
+                    break
             break
+        except WebDriverException:
+            # The page was still being replaced (after a reload): look again.
+            if tries == 2:
+                raise
+            time.sleep(0.5)
     old = driver.find_element(By.TAG_NAME, "main")
     driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
     WebDriverWait(driver, 10).until(expected_conditions.staleness_of(old))
@@ -95,10 +106,11 @@ def take_test(driver, url, code, name, class_name, test, count, shots, tag, relo
         if reload_at == number:
             before = driver.find_element(By.TAG_NAME, "legend").text
             driver.refresh()
+            WebDriverWait(driver, 10).until(expected_conditions.presence_of_element_located((By.NAME, "q")))
             check(question_number(driver) == number, "a reload returns to the same question")
             check(driver.find_element(By.TAG_NAME, "legend").text == before, "the same question after a reload")
-            driver.back()
             driver.get(url)
+            WebDriverWait(driver, 10).until(expected_conditions.presence_of_element_located((By.NAME, "q")))
             check(question_number(driver) == number, "the first page leads back to the question being answered")
         answer_right(driver)
     result = driver.find_element(By.CSS_SELECTOR, ".result").text
