@@ -138,21 +138,34 @@ void Lesson::time_out_if_due(Pupil& pupil, RunClock::time_point now)
         changed(pupil, now);
 }
 
-std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Client& client, RunClock::time_point now)
+std::optional<QString> Lesson::check_code(const QString& code, const Client& client, RunClock::time_point now)
 {
     std::lock_guard lock(mutex_);
+    return check_code_locked(code, client, now);
+}
+
+std::optional<QString> Lesson::check_code_locked(const QString& code, const Client& client, RunClock::time_point now)
+{
     if (ended_)
         return u"Урок уже закончился."_s;
     auto& wrong = wrong_codes_[client.address];
     std::erase_if(wrong, [&](RunClock::time_point at) { return now - at >= std::chrono::minutes(1); });
     if (wrong.size() >= std::size_t(WRONG_CODES_PER_MINUTE))
         return u"Слишком много неверных кодов. Подождите минуту и попробуйте снова."_s;
-    if (form.code.trimmed() != code_) {
+    if (code.trimmed() != code_) {
         wrong.push_back(now);
         return u"Неверный код урока. Проверьте шесть цифр на экране учителя."_s;
     }
     if (wrong.empty())
         wrong_codes_.erase(client.address);
+    return std::nullopt;
+}
+
+std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Client& client, RunClock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    if (std::optional<QString> refusal = check_code_locked(form.code, client, now))
+        return *refusal;
     const PupilEntry entry = trimmed({ form.name, form.class_name });
     if (const QString problem = pupil_entry_problem(entry); !problem.isEmpty())
         return problem;

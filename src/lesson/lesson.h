@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/attempt.h"
+#include "lesson/lesson_wire.h"
 #include "storage/bank.h"
 #include "student/review.h"
 #include "student/run_session.h"
@@ -87,30 +88,6 @@ struct LessonSnapshot {
     std::size_t answering = 0; // pupils whose run is still running
 };
 
-// The page of a question being answered. Nothing in it tells which option is correct.
-struct PupilQuestion {
-    QString test;
-    std::size_t number = 0; // from 1
-    std::size_t count = 0;
-    QString text;
-    bool picture = false;
-    QStringList options; // in the order shown
-    std::optional<RunClock::duration> left;
-};
-
-// The page after the run: the result box's text and the review its test allows.
-struct ResultView {
-    QString test;
-    QString result;
-    std::vector<ReviewItem> review;
-    bool abandoned = false; // the lesson ended before the pupil finished
-};
-
-// No attempt has that token (or none was given).
-struct NoAttempt { };
-
-using PupilView = std::variant<NoAttempt, PupilQuestion, ResultView>;
-
 enum class AnswerOutcome {
     Accepted, // the answer counts; the run moved on
     Repeated, // the same answer to a question answered already: counted once
@@ -147,6 +124,10 @@ public:
     // WRONG_CODES_PER_MINUTE wrong codes from one address within a minute, its
     // codes are refused unchecked until the minute is over.
     std::variant<std::string, QString> join(const JoinForm& form, const Client& client, RunClock::time_point now);
+
+    // The first step of join alone: none when `code` is the lesson's, else the
+    // Russian reason (a wrong code counts against the address as in join).
+    std::optional<QString> check_code(const QString& code, const Client& client, RunClock::time_point now);
 
     // What the pupil with `token` sees now; a run whose time is up at `now` ends first.
     PupilView view(const std::string& token, RunClock::time_point now);
@@ -188,6 +169,7 @@ public:
 
 private:
     struct Pupil;
+    std::optional<QString> check_code_locked(const QString& code, const Client& client, RunClock::time_point now);
     Pupil* find(const std::string& token);
     const Pupil* find(const std::string& token) const;
     void changed(Pupil& pupil, RunClock::time_point now);

@@ -77,6 +77,7 @@ public:
     void handle(Exchange& exchange);
 
 private:
+    void handle_api(Exchange& exchange, const std::string& token);
     void write_journal();
     RunClock::time_point now() const { return options_.clock ? options_.clock() : RunClock::now(); }
 

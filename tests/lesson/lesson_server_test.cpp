@@ -5,6 +5,7 @@
 #include "journal/journal_db.h"
 #include "journal/spool.h"
 #include "lesson/lesson_server.h"
+#include "lesson/lesson_wire.h"
 #include "lesson_fixture.h"
 #include "support/records.h"
 
@@ -370,6 +371,101 @@ TEST_F(LessonServerTest, NoResponseBeforeTheEndTellsWhichOptionIsCorrect)
             seen[variant].push_back(same.get("/picture?q=" + std::to_string(number)).body);
             const HttpResponse answered = same.post("/answer", "q=" + std::to_string(number) + "&choice=1");
             seen[variant].push_back(std::to_string(answered.status) + answered.header("location") + answered.body);
+        }
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (std::size_t i = 0; i < seen[0].size(); ++i)
+        EXPECT_EQ(seen[0][i], seen[1][i]) << "response " << i;
+}
+
+// The program's own pupil mode: the same run over the JSON routes, with the
+// same rules and the same journal.
+TEST_F(LessonServerTest, TheProgramsRoutesRunTheSameRules)
+{
+    start();
+    HttpSession pupil(port, "uchebnaya-sistema");
+
+    const HttpResponse wrong = pupil.post_json("/api/lesson", R"({"code":"000000x"})");
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_FALSE(error_from_json(QByteArray::fromStdString(wrong.body)).isEmpty());
+    const HttpResponse tests = pupil.post_json("/api/lesson", R"({"code":")" + code + R"("})");
+    EXPECT_EQ(tests.status, 200);
+    EXPECT_TRUE(contains(tests.body, "Физика")) << tests.body;
+
+    const struct {
+        const char* path;
+        std::string body;
+        bool json;
+        int status;
+    } refused[] = {
+        { "/api/join", R"({"code":")" + code + R"(","name":"","class":"8А","test":0})", true, 422 },
+        { "/api/join", R"({"code":")" + code + R"(","name":"Иванов","class":"8А","test":7})", true, 422 },
+        { "/api/join", "code=" + code + "&name=x&class=y", false, 415 },
+        { "/api/join", "{not json", true, 400 },
+        { "/api/answer", R"({"q":1,"choice":0})", true, 404 },
+        { "/api/nothing", "{}", true, 404 },
+    };
+    for (const auto& request : refused) {
+        const HttpResponse response
+            = request.json ? pupil.post_json(request.path, request.body) : pupil.post(request.path, request.body);
+        EXPECT_EQ(response.status, request.status) << request.path << " " << request.body << " " << response.body;
+        EXPECT_EQ(response.header("content-type"), "application/json; charset=utf-8");
+    }
+    EXPECT_EQ(pupil.get("/api/view").status, 404);
+    EXPECT_EQ(stored(folder.path()).attempts, 0);
+
+    const HttpResponse joined
+        = pupil.post_json("/api/join", R"({"code":")" + code + R"(","name":"Иванов Пётр","class":"8А","test":0})");
+    ASSERT_EQ(joined.status, 200) << joined.body;
+    ASSERT_FALSE(pupil.cookie.empty());
+    PupilView view = view_from_json(QByteArray::fromStdString(pupil.get("/api/view").body));
+    for (std::size_t number = 1; number <= 3; ++number) {
+        const auto* question = std::get_if<PupilQuestion>(&view);
+        ASSERT_NE(question, nullptr) << number;
+        EXPECT_EQ(question->number, number);
+        EXPECT_EQ(question->count, 3u);
+        EXPECT_EQ(stored(folder.path()).answers, int(number - 1));
+        const std::string answer = R"({"q":)" + std::to_string(number) + R"(,"choice":0})";
+        const HttpResponse answered = pupil.post_json("/api/answer", answer);
+        ASSERT_EQ(answered.status, 200) << answered.body;
+        // The same answer again (its reply lost on the way) counts once.
+        EXPECT_EQ(pupil.post_json("/api/answer", answer).body, answered.body);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":)" + std::to_string(number) + R"(,"choice":1})").status, 409);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":1,"choice":99})").status, 400);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":"1","choice":0})").status, 400);
+        view = view_from_json(QByteArray::fromStdString(answered.body));
+    }
+    const auto* result = std::get_if<ResultView>(&view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->abandoned);
+    EXPECT_EQ(result->review.size(), 3u);
+    const Stored kept = stored(folder.path());
+    EXPECT_EQ(kept.attempts, 1);
+    EXPECT_EQ(kept.answers, 3);
+    EXPECT_EQ(kept.completed, 1);
+}
+
+TEST_F(LessonServerTest, ProgramsRoutesTellNoCorrectOptionBeforeTheEnd)
+{
+    auto with_correct = [](std::int64_t correct) {
+        std::vector<Lab> tests = lesson_tests();
+        for (Question& question : tests[0].questions)
+            question.correct = correct;
+        return tests;
+    };
+    std::vector<std::string> seen[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        server.reset();
+        start(with_correct(variant), {}, 42);
+        HttpSession pupil(port);
+        const HttpResponse joined
+            = pupil.post_json("/api/join", R"({"code":")" + code + R"(","name":"Иванов","class":"8А","test":0})");
+        seen[variant].push_back(joined.body.substr(joined.body.find("\"view\"")));
+        for (int number = 1; number <= 2; ++number) {
+            seen[variant].push_back(pupil.get("/api/view").body);
+            seen[variant].push_back(pupil.get("/picture?q=" + std::to_string(number)).body);
+            seen[variant].push_back(
+                pupil.post_json("/api/answer", R"({"q":)" + std::to_string(number) + R"(,"choice":1})").body);
         }
     }
     ASSERT_EQ(seen[0].size(), seen[1].size());
