@@ -2,6 +2,7 @@
 
 #include "journal/journal_db.h"
 #include "journal/spool.h"
+#include "lesson/lesson_state.h"
 #include "lesson/lesson_wire.h"
 #include "lesson/pupil_pages.h"
 #include "storage/error.h"
@@ -289,9 +290,21 @@ void LessonServer::write_journal()
     for (;;) {
         const bool last_round = stopping_.load();
         lesson_->time_out_due(now());
-        std::vector<UnstoredAttempt> batch = lesson_->take_unstored(std::chrono::milliseconds(500));
+        QByteArray state;
+        std::vector<UnstoredAttempt> batch = lesson_->take_unstored(
+            std::chrono::milliseconds(500), journal_.state_folder.isEmpty() ? nullptr : &state);
         if (!batch.empty()) {
             bool kept = true;
+            // The state first: a pupil let through to the next question finds
+            // it there after a restart. Without it the lesson cannot be taken
+            // up again, but every answer is still in the journal.
+            if (!state.isEmpty()) {
+                try {
+                    keep_lesson_state(journal_.state_folder, state);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "lesson: state not kept: %s\n", error.what());
+                }
+            }
             if (journal_.config) {
                 std::vector<Attempt> attempts;
                 attempts.reserve(batch.size());

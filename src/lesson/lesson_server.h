@@ -24,6 +24,8 @@ struct MHD_Daemon;
 struct LessonJournal {
     std::optional<JournalConfig> config;
     QString spool_folder;
+    // Where the lesson is kept to be taken up again (lesson_state.h); empty: nowhere.
+    QString state_folder;
 };
 
 struct ServerOptions {
