@@ -4,6 +4,7 @@
 #include "graphs/graph_page.h"
 #include "journal/results_page.h"
 #include "lesson/lesson_page.h"
+#include "lesson/lesson_setup.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -13,6 +14,7 @@
 #include "teacher/question_preview.h"
 #include "teacher/teacher_login.h"
 #include "teacher/teacher_panel.h"
+#include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/guard.h"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,7 +93,33 @@ template <class Page> void App::add_page()
     stack_->setCurrentWidget(page);
 }
 
-void App::show(std::type_index kind) { stack_->setCurrentWidget(frames.at(kind)); }
+void App::show(std::type_index kind)
+{
+    stack_->setCurrentWidget(frames.at(kind));
+    if (kind == typeid(TeacherPanel) && !offered_lessons_) {
+        offered_lessons_ = true;
+        // Once the list has been drawn, so that the question comes over it.
+        QTimer::singleShot(0, this, guard(this, [this] { offer_interrupted_lessons(); }));
+    }
+}
+
+void App::offer_interrupted_lessons()
+{
+    LessonPage* page = frame<LessonPage>();
+    for (const OpenLesson& lesson : interrupted_lessons()) {
+        if (page->running())
+            return;
+        const bool resume = dialogs().question(this, u"Урок прервался"_s,
+            u"Программа закрылась во время урока. Продолжить его? Ученики вернутся к своим вопросам с тем же "
+            u"кодом урока.\n\nЕсли нет, урок закончится: незаконченные попытки запишутся в журнал как прерванные."_s);
+        if (resume) {
+            page->resume_lesson(lesson.id, lesson.bank_path);
+            show<LessonPage>();
+            return;
+        }
+        close_open_lesson(lesson);
+    }
+}
 
 QWidget* App::page(std::type_index kind) const { return frames.at(kind); }
 

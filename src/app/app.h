@@ -49,7 +49,11 @@ protected:
 
 private:
     template <class Page> void add_page();
+    // Asks the teacher, once they are in, whether to take up a lesson that a
+    // stopped program left kept, or to close it.
+    void offer_interrupted_lessons();
 
     QStackedWidget* stack_ = nullptr;
     BankSource bank_;
+    bool offered_lessons_ = false;
 };

@@ -3,6 +3,7 @@
 #include "lesson/lesson.h"
 #include "lesson/lesson_server.h"
 #include "lesson/lesson_setup.h"
+#include "lesson/lesson_state.h"
 #include "lesson/lesson_texts.h"
 #include "lesson/qr_view.h"
 #include "storage/error.h"
@@ -198,8 +199,7 @@ LessonPage::~LessonPage()
         return;
     server_->end();
     server_.reset();
-    if (lesson_->all_stored())
-        forget_open_lesson(lesson_->id());
+    forget_if_stored();
 }
 
 void LessonPage::start_lesson(std::vector<Lab> tests, const std::string& bank_path)
@@ -209,13 +209,43 @@ void LessonPage::start_lesson(std::vector<Lab> tests, const std::string& bank_pa
     stop_serving();
     if (tests.empty())
         throw AppError("a lesson without tests", u"Выберите один или несколько тестов."_s);
+    auto lesson = std::make_shared<Lesson>(std::move(tests), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString folder = lesson_state_folder(lesson->id());
+    keep_lesson(folder, *lesson);
+    try {
+        serve(std::move(lesson), bank_path, folder);
+    } catch (...) {
+        forget_kept_lesson(folder);
+        throw;
+    }
+}
+
+void LessonPage::resume_lesson(const QString& id, const std::string& bank_path)
+{
+    if (running())
+        throw AppError("a lesson is running already", u"Урок уже идёт."_s);
+    stop_serving();
+    const QString folder = lesson_state_folder(id);
+    serve(::resume_lesson(folder), bank_path, folder);
+}
+
+void LessonPage::serve(std::shared_ptr<Lesson> lesson, const std::string& bank_path, const QString& state_folder)
+{
     const ServerOptions options = lesson_server_options();
     LessonJournal journal = lesson_journal_for_bank(bank_path);
-    auto lesson = std::make_shared<Lesson>(std::move(tests), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    journal.state_folder = state_folder;
     server_ = std::make_unique<LessonServer>(lesson, std::move(journal), options);
     lesson_ = std::move(lesson);
     note_open_lesson(lesson_->id(), bank_path);
     show_started();
+}
+
+void LessonPage::forget_if_stored()
+{
+    if (!lesson_->all_stored())
+        return;
+    forget_kept_lesson(lesson_state_folder(lesson_->id()));
+    forget_open_lesson(lesson_->id());
 }
 
 void LessonPage::show_started()
@@ -351,7 +381,7 @@ void LessonPage::end_lesson()
     // A lesson whose attempts did not all reach the journal stays noted, so
     // that the next start closes them.
     if (kept)
-        forget_open_lesson(lesson_->id());
+        forget_if_stored();
     refresh();
     qr_box_->hide();
     connection_->hide();
@@ -374,8 +404,7 @@ void LessonPage::stop_serving()
         return;
     // The server's writer stores what is left as it stops.
     server_.reset();
-    if (lesson_->all_stored())
-        forget_open_lesson(lesson_->id());
+    forget_if_stored();
 }
 
 bool LessonPage::agree_to_leave(bool closing)

@@ -48,6 +48,12 @@ public:
     // the page is left as it was then.
     void start_lesson(std::vector<Lab> tests, const std::string& bank_path);
 
+    // Takes up again the lesson `id` of the bank at `bank_path` that a stopped
+    // program left kept on disk, and shows it: the pupils go on where they
+    // were. Throws AppError as start_lesson, and when the kept lesson cannot be
+    // read; it stays kept then.
+    void resume_lesson(const QString& id, const std::string& bank_path);
+
     // Whether a lesson is being served and has not ended.
     bool running() const;
 
@@ -84,6 +90,10 @@ private:
     void go_back();
     // Stops serving the lesson, once ended; forgets it once the journal has all.
     void stop_serving();
+    // Serves `lesson`, kept in `state_folder`, and shows it.
+    void serve(std::shared_ptr<Lesson> lesson, const std::string& bank_path, const QString& state_folder);
+    // Forgets the lesson left open, once the journal has all its attempts.
+    void forget_if_stored();
     void fit_shares();
     void show_started();
     void fill_table_from(const LessonSnapshot& snapshot);

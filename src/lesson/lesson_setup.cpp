@@ -2,6 +2,7 @@
 
 #include "journal/journal_db.h"
 #include "journal/spool.h"
+#include "lesson/lesson_state.h"
 #include "storage/error.h"
 #include "storage/settings.h"
 
@@ -128,22 +129,49 @@ void forget_open_lesson(const QString& id)
     set_open_lessons(lessons);
 }
 
+namespace {
+
+std::vector<OpenLesson> noted_lessons()
+{
+    std::vector<OpenLesson> lessons;
+    for (const QString& entry : open_lessons())
+        lessons.push_back({ entry.section(u'|', 0, 0), entry.section(u'|', 1).toStdString() });
+    return lessons;
+}
+
+} // namespace
+
+std::vector<OpenLesson> interrupted_lessons()
+{
+    std::vector<OpenLesson> lessons = noted_lessons();
+    std::erase_if(lessons, [](const OpenLesson& lesson) { return !has_kept_lesson(lesson_state_folder(lesson.id)); });
+    return lessons;
+}
+
+int close_open_lesson(const OpenLesson& lesson)
+{
+    int closed = 0;
+    const LessonJournal journal = lesson_journal_for_bank(lesson.bank_path);
+    if (journal.config) {
+        JournalDb db(*journal.config);
+        deliver_spool(db, journal.spool_folder);
+        closed = db.close_lesson(lesson.id);
+    }
+    forget_kept_lesson(lesson_state_folder(lesson.id));
+    forget_open_lesson(lesson.id);
+    return closed;
+}
+
 int close_open_lessons()
 {
     int closed = 0;
-    for (const QString& entry : open_lessons()) {
-        const QString id = entry.section(u'|', 0, 0);
-        const std::string bank = entry.section(u'|', 1).toStdString();
+    for (const OpenLesson& lesson : noted_lessons()) {
+        if (has_kept_lesson(lesson_state_folder(lesson.id)))
+            continue;
         try {
-            const LessonJournal journal = lesson_journal_for_bank(bank);
-            if (journal.config) {
-                JournalDb db(*journal.config);
-                deliver_spool(db, journal.spool_folder);
-                closed += db.close_lesson(id);
-            }
-            forget_open_lesson(id);
+            closed += close_open_lesson(lesson);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "lesson %s stays open for now: %s\n", qPrintable(id), error.what());
+            std::fprintf(stderr, "lesson %s stays open for now: %s\n", qPrintable(lesson.id), error.what());
         }
     }
     return closed;

@@ -35,8 +35,24 @@ LessonJournal lesson_journal_for_bank(const std::string& bank_path);
 void note_open_lesson(const QString& id, const std::string& bank_path);
 void forget_open_lesson(const QString& id);
 
-// Ends the attempts of lessons a stopped program left open: the spool is
-// delivered first (it may hold their newest answers), then their attempts in
-// progress are closed as abandoned. Returns how many were closed; never throws
-// (what goes wrong is logged, and the lesson stays noted for the next start).
+// A lesson a stopped program left open.
+struct OpenLesson {
+    QString id;
+    std::string bank_path;
+};
+
+// The lessons left open that are kept on disk (lesson_state.h), so that the
+// teacher can take them up again; the others are closed at start-up.
+std::vector<OpenLesson> interrupted_lessons();
+
+// Ends the attempts of a lesson left open: the spool is delivered first (it
+// may hold their newest answers), then its attempts in progress are closed as
+// abandoned, and the lesson is forgotten, kept state and all. Returns how many
+// were closed. Throws AppError when the journal cannot be reached; the lesson
+// stays noted then.
+int close_open_lesson(const OpenLesson& lesson);
+
+// close_open_lesson for every lesson left open but those the teacher may take
+// up again (interrupted_lessons). Returns how many attempts were closed; never
+// throws (what goes wrong is logged, and the lesson stays noted for the next start).
 int close_open_lessons();

@@ -2,8 +2,12 @@
 // sandbox whose settings serve lessons on 127.0.0.1 at a free port and keep
 // the journal in SQLite beside the bank. Pupils are plain HTTP clients here:
 // they join, read their question and answer it as a browser's form would.
+#include "journal/journal_db.h"
+#include "journal/journal_settings.h"
 #include "lesson/lesson.h"
 #include "lesson/lesson_page.h"
+#include "lesson/lesson_setup.h"
+#include "lesson/lesson_state.h"
 #include "lesson/lesson_texts.h"
 #include "lesson/qr_view.h"
 #include "storage/settings.h"
@@ -108,6 +112,9 @@ public:
         return reply.status;
     }
 
+    // Takes over an attempt whose token is `token`, as a browser that kept its cookie.
+    void use_token(const std::string& token) { cookie_ = "urok=" + QByteArray::fromStdString(token); }
+
     std::optional<Shown> question()
     {
         const Reply reply = send_request(
@@ -167,6 +174,7 @@ class LessonPageTest : public QObject, private AppSession {
 private:
     TeacherPanel* panel = nullptr;
     LessonPage* page = nullptr;
+    QString code_left_;
 
     // «Дроби» of two questions without a time limit, «Пустой» of none, and
     // «Степени» of three with five minutes.
@@ -400,6 +408,75 @@ private slots:
             QCOMPARE(app->current_page(), panel);
         for (int row = 0; row < joined; ++row)
             QCOMPARE(cell(row, STATE), u"прервал"_s);
+    }
+
+    void a_lesson_left_by_a_stopped_program_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::newRow("taken up") << true;
+        QTest::newRow("closed") << false;
+    }
+
+    // What a program killed mid-lesson leaves: the lesson kept on disk and
+    // noted open, a pupil's answer in the journal. The teacher's next visit to
+    // the list asks; «Да» takes the lesson up with the same code and the pupil
+    // goes on, «Нет» closes the attempt as abandoned with its answer.
+    void a_lesson_left_by_a_stopped_program()
+    {
+        QFETCH(bool, resume);
+        const std::string bank_path = bank_file().path();
+        const QString id = u"left-behind"_s;
+        std::string token;
+        {
+            Lesson left({ bank()[0] }, id);
+            token
+                = std::get<std::string>(left.join({ left.code(), u"Орлова Анна"_s, u"7А"_s, 0 }, {}, RunClock::now()));
+            QCOMPARE(left.answer(token, 1, 1, RunClock::now()), AnswerOutcome::Accepted);
+            std::vector<Attempt> attempts;
+            for (const UnstoredAttempt& unstored : left.take_unstored(0ms))
+                attempts.push_back(unstored.attempt);
+            JournalDb(journal_config_for_bank(bank_path)).store_progress(attempts);
+            keep_lesson(lesson_state_folder(id), left);
+            note_open_lesson(id, bank_path);
+            code_left_ = left.code();
+        }
+        QCOMPARE(close_open_lessons(), 0); // the start-up leaves it to the teacher
+
+        app.reset();
+        QVERIFY(open());
+        page = app->frame<LessonPage>();
+        panel = app->frame<TeacherPanel>();
+        answers->answer_question(resume);
+        app->show<TeacherPanel>();
+        QTRY_COMPARE(answers->of_kind(u"question"_s).size(), std::size_t(1));
+        if (resume) {
+            QCOMPARE(app->current_page(), page);
+            QVERIFY(page->running());
+            QCOMPARE(code(), code_left_);
+            Pupil anna(port());
+            anna.use_token(token);
+            const std::optional<Shown> shown = anna.question();
+            QVERIFY(shown);
+            QCOMPARE(shown->number, 2);
+            QCOMPARE(anna.answer(RIGHT), 303);
+            QTRY_COMPARE(cell(0, STATE), u"закончил"_s);
+            QCOMPARE(cell(0, RIGHTS), u"2"_s);
+        } else {
+            QCOMPARE(app->current_page(), panel);
+            QVERIFY(!page->running());
+            QVERIFY(!has_kept_lesson(lesson_state_folder(id)));
+            QVERIFY(open_lessons().isEmpty());
+            JournalDb db(journal_config_for_bank(bank_path));
+            const auto attempts = db.attempts({}, {}, 10);
+            QCOMPARE(attempts.size(), std::size_t(1));
+            QVERIFY(!attempts[0].completed);
+            QCOMPARE(db.answers(attempts[0].id).size(), std::size_t(1));
+        }
+        // Once asked, not again while the program runs.
+        app->show<LessonPage>();
+        app->show<TeacherPanel>();
+        QTest::qWait(50);
+        QCOMPARE(answers->of_kind(u"question"_s).size(), std::size_t(1));
     }
 
     // Without a lesson the window closes without a question.
