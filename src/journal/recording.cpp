@@ -171,6 +171,35 @@ private:
     const pid_t process_ = ::getpid();
 };
 
+// The delivery queued for the writer and not begun yet, if any.
+struct QueuedDelivery {
+    JournalConfig config;
+    QString spool;
+    pid_t process = 0;
+};
+std::mutex queued_mutex;
+std::optional<QueuedDelivery> queued;
+
+// Whether a delivery of `spool` to `config` is to be queued: not when the same
+// one waits already.
+bool claim_delivery(const JournalConfig& config, const QString& spool)
+{
+    const std::lock_guard lock(queued_mutex);
+    if (queued && queued->process == ::getpid() && queued->spool == spool && queued->config.driver == config.driver
+        && queued->config.folder == config.folder && queued->config.host == config.host
+        && queued->config.port == config.port && queued->config.database == config.database
+        && queued->config.user == config.user)
+        return false;
+    queued = QueuedDelivery { config, spool, ::getpid() };
+    return true;
+}
+
+void release_delivery()
+{
+    const std::lock_guard lock(queued_mutex);
+    queued.reset();
+}
+
 } // namespace
 
 QString last_class()
@@ -236,19 +265,24 @@ std::optional<QString> RunRecording::record(const Run& run, const std::function<
     }
     if (spooled) {
         if (config) {
-            try {
-                const JournalConfig journal = *config;
-                Writer::post(Writing([journal, spool] {
-                    try {
-                        deliver_spooled(journal, spool);
-                    } catch (const std::exception& error) {
-                        qCWarning(student_log, "Spooled attempts wait for the next try: %s", error.what());
-                    }
-                    return std::optional<QString>();
-                }));
-            } catch (const std::system_error& error) {
-                // Delivered at the next start, or after the next run.
-                qCWarning(student_log, "No thread to deliver the spool: %s", error.what());
+            // One delivery waiting is enough: it takes whatever is spooled by then.
+            if (claim_delivery(*config, spool)) {
+                try {
+                    const JournalConfig journal = *config;
+                    Writer::post(Writing([journal, spool] {
+                        release_delivery();
+                        try {
+                            deliver_spooled(journal, spool);
+                        } catch (const std::exception& error) {
+                            qCWarning(student_log, "Spooled attempts wait for the next try: %s", error.what());
+                        }
+                        return std::optional<QString>();
+                    }));
+                } catch (const std::system_error& error) {
+                    release_delivery();
+                    // Delivered at the next start, or after the next run.
+                    qCWarning(student_log, "No thread to deliver the spool: %s", error.what());
+                }
             }
         }
         if (meanwhile)

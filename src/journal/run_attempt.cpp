@@ -48,7 +48,7 @@ int deliver_waiting(const QString& bank_folder, const QString& spool_folder)
     try {
         if (!journal_enabled())
             return 0;
-        JournalDb db(journal_config(bank_folder));
+        JournalDb db(journal_config(bank_folder), BACKGROUND_LIMITS);
         const Delivery delivery = deliver_spool(db, spool_folder);
         std::fprintf(
             stderr, "journal: %d spooled attempts delivered, %d still waiting\n", delivery.delivered, delivery.waiting);

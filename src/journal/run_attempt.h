@@ -26,5 +26,6 @@ Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& clas
 
 // Delivers what waits in the spool to the journal the settings name, quietly:
 // nothing is opened when the spool is empty, and every error goes to the log.
-// Returns how many attempts were delivered. Never throws.
+// Waits for the database within BACKGROUND_LIMITS: it runs in a thread of its
+// own at start-up. Returns how many attempts were delivered. Never throws.
 int deliver_waiting(const QString& bank_folder, const QString& spool_folder);

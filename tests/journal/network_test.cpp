@@ -11,6 +11,8 @@
 #include <QDir>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using Clock = std::chrono::steady_clock;
@@ -44,16 +46,28 @@ TEST(JournalNetwork, AServerThatGoesSilentIsGivenUpWithinTheLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Sandbox sandbox;
         const int code = in_child(25, [&] {
+            passwords_for_any_port(sandbox.path().toStdString());
             SilentRelay relay(c.silent_from_start ? 0 : qEnvironmentVariableIntValue("UCH_PG_PORT"));
-            const auto start = Clock::now();
+            auto start = Clock::now();
             try {
-                JournalDb db(through(relay, Role::Teacher), SHORT);
+                std::optional<JournalDb> db;
+                try {
+                    db.emplace(through(relay, Role::Teacher), SHORT);
+                    db->count({});
+                } catch (const AppError& error) {
+                    if (!c.silent_from_start) {
+                        std::fprintf(stderr, "%s\n", error.what());
+                        return 4;
+                    }
+                    throw;
+                }
                 if (c.silent_from_start)
                     return 1;
-                db.count({});
                 relay.go_silent();
-                db.count({});
+                start = Clock::now();
+                db->count({});
                 return 2;
             } catch (const AppError&) {
             }
@@ -61,7 +75,8 @@ TEST(JournalNetwork, AServerThatGoesSilentIsGivenUpWithinTheLimit)
             const auto limit = c.silent_from_start ? std::chrono::seconds(7) : std::chrono::seconds(4);
             return Clock::now() - start < limit ? 0 : 3;
         });
-        EXPECT_EQ(code, 0) << "1, 2: no error; 3: later than the limit; 100 + 14: it never ended";
+        EXPECT_EQ(code, 0) << "1, 2: no error; 3: later than the limit; 4: no answer before the silence; "
+                              "100 + 14: it never ended";
     }
 }
 

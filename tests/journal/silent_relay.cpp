@@ -1,6 +1,9 @@
 #include "silent_relay.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -10,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,4 +119,26 @@ void SilentRelay::loop()
         if (pair.server >= 0)
             ::close(pair.server);
     }
+}
+
+void passwords_for_any_port(const std::string& folder)
+{
+    const char* original = std::getenv("PGPASSFILE");
+    if (original == nullptr)
+        return;
+    std::ifstream in(original);
+    const std::string copy = folder + "/pgpass";
+    std::ofstream out(copy);
+    std::string line;
+    while (std::getline(in, line)) {
+        // host:port:database:user:password
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first != std::string::npos && second != std::string::npos)
+            line = line.substr(0, first + 1) + "*" + line.substr(second);
+        out << line << '\n';
+    }
+    out.close();
+    ::chmod(copy.c_str(), 0600);
+    ::setenv("PGPASSFILE", copy.c_str(), 1);
 }

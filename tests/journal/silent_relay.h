@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 // A relay on 127.0.0.1 in front of a server, for the faults of a computer
@@ -33,3 +34,8 @@ private:
     std::atomic<bool> silent_ { false };
     std::thread thread_;
 };
+
+// libpq finds a password by the port it connects to: copies the password file
+// that PGPASSFILE names to `folder` with every port made a wildcard, and points
+// PGPASSFILE there, so that a connection through a relay finds it too.
+void passwords_for_any_port(const std::string& folder);
