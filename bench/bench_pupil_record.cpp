@@ -6,19 +6,30 @@
 // sets record_attempt against its floor, the same attempt written in one synced
 // transaction on a connection opened before, the two taken in turns in one run:
 // figure_ms, floor_ms and ratio (figure / floor, goal at most 1.5).
+// BM_ResultBoxWithALockedJournal takes what the window waits for, with
+// results.sqlite write-locked by another program all along: from «Ответить» on
+// the last question to the result box (RunRecording::record up to its
+// `meanwhile`) plus from closing the box to the next page (the rest of
+// record), against its floor, the attempt's synced spool write alone; it
+// prints before_box_ms, after_box_ms, figure_ms, floor_ms and ratio (goal at
+// most 1.5: the window waits for the spool and for no database).
 //   build/test/bench/bench_pupil_record
 #include "journal/journal_db.h"
 #include "journal/journal_settings.h"
+#include "journal/recording.h"
 #include "journal/run_attempt.h"
 #include "journal/spool.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +122,59 @@ void BM_RecordAgainstOpenConnection(benchmark::State& state)
     state.counters["ratio"] = figure.count() / floor.count();
 }
 BENCHMARK(BM_RecordAgainstOpenConnection)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_ResultBoxWithALockedJournal(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(u"config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(u"data"_s)));
+    const std::string bank_path = folder.filePath(u"bank.json"_s).toStdString();
+    const QString floor_spool = folder.filePath(u"floor-spool"_s);
+    JournalDb holder(journal_config_for_bank(bank_path));
+    QSqlQuery lock(QSqlDatabase::database(holder.connection_name()));
+    if (!lock.exec(u"BEGIN IMMEDIATE"_s)) {
+        state.SkipWithError("the journal cannot be locked");
+        return;
+    }
+    const Run run = finished_run();
+    Ms before_box { 0 };
+    Ms after_box { 0 };
+    Ms floor { 0 };
+    for (auto _ : state) {
+        RunRecording recording({ u"Иванов Иван"_s, u"7Б"_s }, u"Сложение"_s, bank_path);
+        Clock::time_point box_shown;
+        Clock::time_point box_closed;
+        const auto answered = Clock::now();
+        const std::optional<QString> lost = recording.record(run, [&] {
+            box_shown = Clock::now();
+            box_closed = Clock::now();
+        });
+        const auto next_page = Clock::now();
+        if (lost)
+            state.SkipWithError("the attempt was lost");
+        const Attempt attempt = attempt_of_run(run, u"Иванов Иван"_s, u"7Б"_s, u"Сложение"_s,
+            QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc());
+        const auto before = Clock::now();
+        spool_attempt(attempt, floor_spool);
+        const auto after = Clock::now();
+        before_box += box_shown - answered;
+        after_box += next_page - box_closed;
+        floor += after - before;
+        state.SetIterationTime(
+            std::chrono::duration<double>((box_shown - answered) + (next_page - box_closed)).count());
+    }
+    lock.exec(u"ROLLBACK"_s);
+    wait_for_journal_writer(std::chrono::seconds(30));
+    const double n = double(state.iterations());
+    state.counters["before_box_ms"] = before_box.count() / n;
+    state.counters["after_box_ms"] = after_box.count() / n;
+    state.counters["figure_ms"] = (before_box + after_box).count() / n;
+    state.counters["floor_ms"] = floor.count() / n;
+    state.counters["ratio"] = (before_box + after_box).count() / floor.count();
+}
+BENCHMARK(BM_ResultBoxWithALockedJournal)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 } // namespace
 

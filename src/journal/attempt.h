@@ -46,8 +46,11 @@ struct Attempt {
     std::vector<AttemptAnswer> answers; // in the order asked
     QString lesson; // the lesson it was taken in; empty outside lessons
     bool in_progress = false; // a lesson's pupil still answering
+    // The run's length by a steady clock, when it was measured and differs from
+    // finished − started (the wall clock was set during the run).
+    std::optional<qint64> length_ms;
 
-    qint64 duration_ms() const { return started.msecsTo(finished); }
+    qint64 duration_ms() const { return length_ms.value_or(started.msecsTo(finished)); }
     bool operator==(const Attempt&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,6 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,13 +73,46 @@ const std::vector<std::vector<QString>> MIGRATIONS = {
 
 const QString ATTEMPT_COLUMNS
     = u"a.id, a.pupil, a.class_name, a.computer, a.os_user, a.test, a.started_at, "
-      "a.finished_at, a.completed, a.score, a.max_score, a.share_percent, a.grade, a.lesson"_s;
+      "a.finished_at, a.completed, a.score, a.max_score, a.share_percent, a.grade, a.lesson, a.duration_ms"_s;
 
 std::atomic<unsigned> connection_counter { 0 };
 
+// Why the database refused a statement, when sending it again cannot help;
+// for PostgreSQL from its SQLSTATE: data it cannot take (class 22), a broken
+// rule (23), or a missing right or table (42). Empty for anything else: a lost connection, a
+// cancelled statement, a lock, a server shutting down.
+QString refusal_reason(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    // SQLite gives its result code as a number of up to four digits: a
+    // constraint (19) or a datatype mismatch (20), extended codes in the bits
+    // above. PostgreSQL's SQLSTATE has five characters.
+    bool numeric = false;
+    if (const int sqlite_code = code.toInt(&numeric); numeric && code.size() < 5) {
+        if ((sqlite_code & 0xff) == 19 || (sqlite_code & 0xff) == 20)
+            return u"журнал отказался принять попытку: %1"_s.arg(error.databaseText());
+        return {};
+    }
+    if (code.size() != 5)
+        return {};
+    if (code == u"42501"_s)
+        return u"у учётной записи на этом компьютере нет права записывать результаты "
+               "(сервер журнала не обновлён или роль настроена не так)"_s;
+    // Qt sends values inside the statement's text, which a NUL character cuts
+    // short: the server then sees a quote never closed (42601).
+    if (code == u"22021"_s || code == u"22P05"_s || code == u"42601"_s)
+        return u"в тексте попытки есть символ, который сервер журнала не принимает"_s;
+    if (code.startsWith(u"22"_s) || code.startsWith(u"23"_s) || code.startsWith(u"42"_s))
+        return u"сервер журнала отказался принять попытку (код %1)"_s.arg(code);
+    return {};
+}
+
 [[noreturn]] void fail(const QString& what, const QSqlError& error, const QString& user_text)
 {
-    throw AppError((what + u": "_s + error.text()).toStdString(), user_text + u": "_s + error.text());
+    const std::string technical = (what + u": "_s + error.text()).toStdString();
+    if (const QString reason = refusal_reason(error); !reason.isEmpty())
+        throw JournalRefusal(technical, user_text + u": "_s + reason);
+    throw AppError(technical, user_text + u": "_s + error.text());
 }
 
 const QString READ_FAILED = u"Не удалось прочитать журнал результатов"_s;
@@ -204,6 +244,8 @@ Attempt attempt_from(const QSqlQuery& query)
     if (!query.isNull(12))
         attempt.grade = query.value(12).toInt();
     attempt.lesson = query.value(13).toString();
+    if (const qint64 length = query.value(14).toLongLong(); length != attempt.started.msecsTo(attempt.finished))
+        attempt.length_ms = length;
     return attempt;
 }
 
@@ -244,7 +286,106 @@ AttemptAnswer answer_from(const QSqlQuery& query, int first, OptionsCache& optio
 
 } // namespace
 
-JournalDb::JournalDb(const JournalConfig& config)
+// Cuts a connection's socket once a statement on it outlasts its time: libpq
+// waits for an answer without end, and neither keep-alives nor a TCP timeout
+// notice a peer that acknowledges and never answers. A thread of its own, made
+// on the first watch and ended with its JournalDb.
+class Watchdog {
+public:
+    explicit Watchdog(int socket)
+        : socket_(socket)
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void arm(std::chrono::milliseconds limit)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            deadline_ = std::chrono::steady_clock::now() + limit;
+            armed_ = true;
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { loop(); });
+        }
+        wake_.notify_one();
+    }
+
+    void disarm()
+    {
+        const std::lock_guard lock(mutex_);
+        armed_ = false;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (!armed_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_
+                && std::chrono::steady_clock::now() >= deadline_) {
+                // The statement's own thread now gets an error from libpq.
+                ::shutdown(socket_, SHUT_RDWR);
+                armed_ = false;
+            }
+        }
+    }
+
+    const int socket_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool armed_ = false;
+    bool stopping_ = false;
+    std::thread thread_; // made on the first arm
+};
+
+class JournalDb::Watch {
+public:
+    explicit Watch(JournalDb* db)
+        : db_(db)
+    {
+        if (db_ != nullptr && db_->watched_++ == 0)
+            db_->watchdog_->arm(db_->limits_.answer_wait + WATCH_MARGIN);
+    }
+
+    ~Watch()
+    {
+        if (db_ != nullptr && --db_->watched_ == 0)
+            db_->watchdog_->disarm();
+    }
+
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    // The server's own statement_timeout ends a slow statement with a clearer
+    // message: the cut is for a server that no longer hears.
+    static constexpr std::chrono::milliseconds WATCH_MARGIN { 1000 };
+
+    JournalDb* db_;
+};
+
+JournalDb::Watch JournalDb::watch() { return Watch(watchdog_ ? this : nullptr); }
+
+JournalDb::JournalDb(const JournalConfig& config, JournalLimits limits)
+    : limits_(limits)
 {
     name_ = u"journal-%1-%2"_s.arg(++connection_counter).arg(quintptr(QThread::currentThreadId()), 0, 16);
     try {
@@ -260,6 +401,7 @@ JournalDb::JournalDb(const JournalConfig& config)
 
 JournalDb::~JournalDb()
 {
+    watchdog_.reset();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
@@ -277,7 +419,7 @@ void JournalDb::open_connection(const JournalConfig& config)
         const QString file = QDir(config.folder).filePath(QString::fromLatin1(RESULTS_FILE));
         db_.setDatabaseName(file);
         // Thirty pupils may finish at the same moment: wait for the lock rather than fail.
-        db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
+        db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(limits_.lock_wait.count()));
         if (!db_.open())
             fail(u"cannot open "_s + file, db_.lastError(), u"Не удалось открыть журнал %1"_s.arg(file));
         QSqlQuery pragma(db_);
@@ -300,16 +442,26 @@ void JournalDb::open_connection(const JournalConfig& config)
             db_.setDatabaseName(config.database);
         if (!config.user.isEmpty())
             db_.setUserName(config.user);
-        // A computer room's network can be down: give up soon and spool the attempt.
-        db_.setConnectOptions(u"connect_timeout=5"_s);
+        // A computer room's network can be down: give up soon and spool the
+        // attempt. Keep-alives and the TCP timeout notice a peer gone away; the
+        // statement timeout a server too busy to answer.
+        const qint64 wait = limits_.answer_wait.count();
+        db_.setConnectOptions(u"connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+                              "keepalives_count=3;tcp_user_timeout=%1;options='-c statement_timeout=%1'"_s.arg(wait));
         if (!db_.open())
             fail(u"cannot connect to PostgreSQL at %1:%2"_s.arg(config.host).arg(config.port), db_.lastError(),
                 u"Не удалось подключиться к серверу журнала %1:%2"_s.arg(config.host).arg(config.port));
+        const QVariant handle = db_.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+            if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData()); connection != nullptr)
+                if (const int socket = PQsocket(connection); socket >= 0)
+                    watchdog_ = std::make_unique<Watchdog>(socket);
     }
 }
 
 int JournalDb::schema_version()
 {
+    const Watch watching = watch();
     if (!db_.tables().contains(u"schema_version"_s))
         return 0;
     QSqlQuery query = run(db_, u"SELECT MAX(version) FROM schema_version"_s, {}, READ_FAILED);
@@ -342,6 +494,7 @@ void JournalDb::migrate()
 
 void JournalDb::transaction(const std::function<void()>& work)
 {
+    const Watch watching = watch();
     if (sqlite_) {
         // IMMEDIATE takes the write lock at once (waiting for it), so two
         // writers never both read first and then fail to upgrade.
@@ -467,6 +620,7 @@ int JournalDb::write_all(std::span<const Attempt> attempts)
 
 std::vector<Attempt> JournalDb::attempts(const AttemptFilter& filter, AttemptOrder order, int limit, int offset)
 {
+    const Watch watching = watch();
     QVariantList values;
     QString sql = u"SELECT "_s + ATTEMPT_COLUMNS + u" FROM attempts a"_s + where_clause(filter, values)
         + order_clause(order) + u" LIMIT ? OFFSET ?"_s;
@@ -480,6 +634,7 @@ std::vector<Attempt> JournalDb::attempts(const AttemptFilter& filter, AttemptOrd
 
 qint64 JournalDb::count(const AttemptFilter& filter)
 {
+    const Watch watching = watch();
     QVariantList values;
     const QString sql = u"SELECT COUNT(*) FROM attempts a"_s + where_clause(filter, values);
     QSqlQuery query = run(db_, sql, values, READ_FAILED);
@@ -488,6 +643,7 @@ qint64 JournalDb::count(const AttemptFilter& filter)
 
 std::vector<AttemptAnswer> JournalDb::answers(const QString& attempt_id)
 {
+    const Watch watching = watch();
     QSqlQuery query = run(db_,
         u"SELECT "_s + ANSWER_COLUMNS + u" FROM answers an WHERE an.attempt_id = ? ORDER BY an.asked_order"_s,
         { attempt_id }, READ_FAILED);
@@ -500,6 +656,7 @@ std::vector<AttemptAnswer> JournalDb::answers(const QString& attempt_id)
 
 std::vector<Attempt> JournalDb::attempts_with_answers(const AttemptFilter& filter)
 {
+    const Watch watching = watch();
     QVariantList values;
     const QString where = where_clause(filter, values);
     std::vector<Attempt> result;
@@ -544,6 +701,7 @@ std::vector<Attempt> JournalDb::attempts_with_answers(const AttemptFilter& filte
 
 std::vector<ItemStats> JournalDb::item_analysis(const AttemptFilter& filter)
 {
+    const Watch watching = watch();
     QVariantList values;
     QString where = where_clause(filter, values);
     where += u" AND a.completed = 1"_s;
@@ -613,9 +771,14 @@ QStringList distinct(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-QStringList JournalDb::tests() { return distinct(db_, u"SELECT DISTINCT test FROM attempts WHERE in_progress = 0"_s); }
+QStringList JournalDb::tests()
+{
+    const Watch watching = watch();
+    return distinct(db_, u"SELECT DISTINCT test FROM attempts WHERE in_progress = 0"_s);
+}
 
 QStringList JournalDb::classes()
 {
+    const Watch watching = watch();
     return distinct(db_, u"SELECT DISTINCT class_name FROM attempts WHERE in_progress = 0"_s);
 }

@@ -3,12 +3,15 @@
 #include "journal/attempt.h"
 #include "journal/item_analysis.h"
 #include "journal/journal_settings.h"
+#include "storage/error.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,6 +38,32 @@
 
 inline constexpr int JOURNAL_SCHEMA_VERSION = 2;
 
+// How long one use of the journal may keep its caller waiting. Connecting to a
+// server gives up after five seconds whatever these say. A PostgreSQL
+// statement that has no answer within `answer_wait` fails, even when the
+// network goes silent without closing the connection (a cable pulled, a relay
+// that stops forwarding): the connection is then cut and the JournalDb is of no
+// more use.
+struct JournalLimits {
+    std::chrono::milliseconds lock_wait { 15000 }; // SQLite: for another writer's lock
+    std::chrono::milliseconds answer_wait { 20000 }; // PostgreSQL: for one statement's answer
+};
+
+// For the writer in the background: what it cannot write soon waits in the
+// spool for the next try, and a program being closed waits for it no longer.
+inline constexpr JournalLimits BACKGROUND_LIMITS { std::chrono::milliseconds(2000), std::chrono::milliseconds(8000) };
+
+class Watchdog;
+
+// Thrown by JournalDb when the database refuses what was sent, not the way to it:
+// a text it cannot hold, a value against its rules, or an account without the
+// right to write. Sending the same again fails the same way; `user_text()`
+// says why in words a teacher can act on.
+class JournalRefusal : public AppError {
+public:
+    using AppError::AppError;
+};
+
 struct AttemptFilter {
     QString test; // empty: every test
     QString class_name; // empty: every class
@@ -57,7 +86,7 @@ public:
     // Opens a connection and brings the schema up to date (creating it in a new
     // SQLite file). Throws AppError with a Russian text when the database cannot
     // be opened, its schema is newer than this program's, or cannot be created.
-    explicit JournalDb(const JournalConfig& config);
+    explicit JournalDb(const JournalConfig& config, JournalLimits limits = {});
     ~JournalDb();
 
     JournalDb(const JournalDb&) = delete;
@@ -113,6 +142,11 @@ public:
     const QString& connection_name() const { return name_; }
 
 private:
+    // While one is held, a statement on a PostgreSQL connection that outlasts
+    // the limit has its connection cut.
+    class Watch;
+    Watch watch();
+
     void open_connection(const JournalConfig& config);
     void migrate();
     bool insert(const Attempt& attempt);
@@ -127,4 +161,7 @@ private:
     QString name_;
     QSqlDatabase db_;
     bool sqlite_ = true;
+    JournalLimits limits_;
+    std::unique_ptr<Watchdog> watchdog_;
+    int watched_ = 0; // nested uses under one watch
 };

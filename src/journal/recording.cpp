@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -44,9 +45,12 @@ std::optional<QString> keep(const Attempt& attempt, const std::optional<JournalC
 
 using Writing = std::packaged_task<std::optional<QString>()>;
 
-// The one thread that writes attempts, for the program's life: record_attempt
-// keeps its connection open per thread, so the next run's attempt costs one
-// commit. It ends with the application object, closing the connection then.
+// The one thread that writes to the journal, for the program's life: the
+// connection stays open per thread (record_attempt, deliver_spooled), so the
+// next run's attempt costs one commit. The window never waits for it, as the
+// attempt is in the spool before it is handed over. It ends with the
+// application object: what is queued then stays in the spool, and a write under
+// way is given a few seconds before the thread is left to end with the process.
 class Writer {
 public:
     // Throws std::system_error when no thread can be had.
@@ -66,70 +70,135 @@ public:
         return instance->push(std::move(writing));
     }
 
-    Writer()
-        : thread_([this] { loop(); })
+    // Waits until what was posted before is done, at most `limit`; returns
+    // whether it is.
+    static bool wait_idle(std::chrono::milliseconds limit)
     {
+        std::shared_ptr<State> state;
+        {
+            const std::lock_guard lock(instance_mutex);
+            if (instance == nullptr || instance->process_ != ::getpid())
+                return true;
+            state = instance->state_;
+        }
+        std::unique_lock lock(state->mutex);
+        return state->wake.wait_for(lock, limit, [&] { return state->queue.empty() && !state->busy; });
     }
 
-    ~Writer()
+    Writer()
+        : state_(std::make_shared<State>())
     {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
+        std::thread([state = state_] { loop(*state); }).detach();
     }
 
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
 private:
+    // Shared with the thread, which may outlive the Writer when a write hangs.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Writing> queue;
+        bool busy = false;
+        bool stopping = false;
+        bool ended = false;
+    };
+
     static void stop()
     {
-        const std::lock_guard lock(instance_mutex);
-        if (instance != nullptr && instance->process_ == ::getpid())
+        std::shared_ptr<State> state;
+        {
+            const std::lock_guard lock(instance_mutex);
+            if (instance != nullptr && instance->process_ == ::getpid())
+                state = instance->state_;
             delete instance;
-        instance = nullptr;
+            instance = nullptr;
+        }
+        if (!state)
+            return;
+        std::unique_lock lock(state->mutex);
+        state->stopping = true;
+        // Dropped, not done: the attempts are in the spool for the next start.
+        state->queue.clear();
+        state->wake.notify_all();
+        state->wake.wait_for(lock, STOP_WAIT, [&] { return state->ended; });
     }
 
     std::future<std::optional<QString>> push(Writing writing)
     {
         std::future<std::optional<QString>> done = writing.get_future();
         {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(writing));
+            const std::lock_guard lock(state_->mutex);
+            state_->queue.push_back(std::move(writing));
         }
-        wake_.notify_one();
+        state_->wake.notify_all();
         return done;
     }
 
-    void loop()
+    static void loop(State& state)
     {
         for (;;) {
             Writing writing;
             {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty())
-                    return;
-                writing = std::move(queue_.front());
-                queue_.pop_front();
+                std::unique_lock lock(state.mutex);
+                state.busy = false;
+                state.wake.notify_all();
+                state.wake.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+                if (state.stopping)
+                    break;
+                writing = std::move(state.queue.front());
+                state.queue.pop_front();
+                state.busy = true;
             }
             writing();
         }
+        // The connection closes here, in its own thread as Qt SQL requires,
+        // before the application object and Qt SQL are gone.
+        close_thread_journal();
+        const std::lock_guard lock(state.mutex);
+        state.ended = true;
+        state.wake.notify_all();
     }
+
+    // More than the background's limits let one write take.
+    static constexpr std::chrono::milliseconds STOP_WAIT { 12000 };
 
     static inline std::mutex instance_mutex;
     static inline Writer* instance = nullptr;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Writing> queue_;
-    bool stopping_ = false;
+    std::shared_ptr<State> state_;
     const pid_t process_ = ::getpid();
-    std::thread thread_; // last: it starts on members made before it
 };
+
+// The delivery queued for the writer and not begun yet, if any.
+struct QueuedDelivery {
+    JournalConfig config;
+    QString spool;
+    pid_t process = 0;
+};
+std::mutex queued_mutex;
+std::optional<QueuedDelivery> queued;
+
+// Whether a delivery of `spool` to `config` is to be queued: not when the same
+// one waits already.
+bool claim_delivery(const JournalConfig& config, const QString& spool)
+{
+    const std::lock_guard lock(queued_mutex);
+    if (queued && queued->process == ::getpid() && queued->spool == spool && queued->config.driver == config.driver
+        && queued->config.folder == config.folder && queued->config.host == config.host
+        && queued->config.port == config.port && queued->config.database == config.database
+        && queued->config.user == config.user)
+        return false;
+    queued = QueuedDelivery { config, spool, ::getpid() };
+    return true;
+}
+
+void release_delivery()
+{
+    const std::lock_guard lock(queued_mutex);
+    queued.reset();
+}
 
 } // namespace
 
@@ -155,6 +224,7 @@ RunRecording::RunRecording(const PupilEntry& pupil, const QString& test, const s
     , test_(test)
     , bank_path_(bank_path)
     , started_(QDateTime::currentDateTimeUtc())
+    , started_steady_(std::chrono::steady_clock::now())
 {
 }
 
@@ -165,8 +235,12 @@ std::optional<QString> RunRecording::record(const Run& run, const std::function<
             meanwhile();
         return std::nullopt;
     }
-    const Attempt attempt
-        = attempt_of_run(run, pupil_->name, pupil_->class_name, test_, started_, QDateTime::currentDateTimeUtc());
+    // The wall clock may be set back or forward during a run; the length is
+    // measured by a clock that only goes on.
+    const auto length
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_steady_);
+    const Attempt attempt = attempt_of_run(run, pupil_->name, pupil_->class_name, test_, started_,
+        QDateTime::currentDateTimeUtc(), qint64(length.count()));
     // Once only, whatever comes of it: a second try would be a second attempt.
     pupil_.reset();
     std::optional<JournalConfig> config;
@@ -174,10 +248,49 @@ std::optional<QString> RunRecording::record(const Run& run, const std::function<
         config = journal_config_for_bank(bank_path_);
     } catch (const AppError& error) {
         // Kept in the spool until the settings are put right.
-        qCWarning(student_log, "Attempt %s goes to the spool: %s", qPrintable(attempt.id), error.what());
+        qCWarning(student_log, "Attempt %s stays in the spool: %s", qPrintable(attempt.id), error.what());
     }
     // Settings and paths are read here: the thread only writes.
     const QString spool = default_spool_folder();
+    // The spool first, synced, before the result comes on screen: then the
+    // attempt survives the program being killed and a database that never
+    // answers, and the window waits for no database.
+    bool spooled = false;
+    try {
+        spool_attempt(attempt, spool);
+        spooled = true;
+    } catch (const AppError& error) {
+        qCWarning(
+            student_log, "Attempt %s cannot be spooled, written at once: %s", qPrintable(attempt.id), error.what());
+    }
+    if (spooled) {
+        if (config) {
+            // One delivery waiting is enough: it takes whatever is spooled by then.
+            if (claim_delivery(*config, spool)) {
+                try {
+                    const JournalConfig journal = *config;
+                    Writer::post(Writing([journal, spool] {
+                        release_delivery();
+                        try {
+                            deliver_spooled(journal, spool);
+                        } catch (const std::exception& error) {
+                            qCWarning(student_log, "Spooled attempts wait for the next try: %s", error.what());
+                        }
+                        return std::optional<QString>();
+                    }));
+                } catch (const std::system_error& error) {
+                    release_delivery();
+                    // Delivered at the next start, or after the next run.
+                    qCWarning(student_log, "No thread to deliver the spool: %s", error.what());
+                }
+            }
+        }
+        if (meanwhile)
+            meanwhile();
+        return std::nullopt;
+    }
+    // No spool to be had: the database is the only place left, and the pupil
+    // must hear whether the attempt got there. Its waits are bounded.
     std::future<std::optional<QString>> writing;
     try {
         writing = Writer::post(Writing([attempt, config, spool] { return keep(attempt, config, spool); }));
@@ -200,3 +313,5 @@ std::optional<QString> RunRecording::record(const Run& run, const std::function<
     }
     return keep(attempt, config, spool);
 }
+
+bool wait_for_journal_writer(std::chrono::milliseconds limit) { return Writer::wait_idle(limit); }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,13 +41,17 @@ public:
     bool pending() const { return pupil_.has_value(); }
 
     // Records the finished `run` as an attempt, once: later calls, and calls
-    // while the run is still running or without a pupil, write nothing. When the
-    // journal settings are wrong the attempt waits in the spool. `meanwhile` (the
-    // result on screen, say) runs while the attempt is written in a thread of its
-    // own, so that a slow database never holds it back; it runs whether or not
-    // anything is recorded, and when no thread can be had the attempt is written
-    // after it. Returns what to tell the pupil when the attempt could be kept
-    // nowhere. Throws only what `meanwhile` throws, once the writing is over.
+    // while the run is still running or without a pupil, write nothing. The
+    // attempt goes into the spool (a synced local write) before `meanwhile`
+    // (the result on screen, say) runs, and a thread of its own then delivers
+    // the spool to the journal: the caller never waits for a database, and an
+    // attempt survives the program being killed once this returns or `meanwhile`
+    // begins. When the journal settings are wrong the attempt waits in the spool.
+    // Only when the spool cannot be written is the attempt written to the
+    // database straight away, while `meanwhile` runs, waiting for it within the
+    // journal's bounds. `meanwhile` runs whether or not anything is recorded.
+    // Returns what to tell the pupil when the attempt could be kept nowhere.
+    // Throws only what `meanwhile` throws, once any writing is over.
     std::optional<QString> record(const Run& run, const std::function<void()>& meanwhile = {});
 
 private:
@@ -54,4 +59,10 @@ private:
     QString test_;
     std::string bank_path_;
     QDateTime started_;
+    std::chrono::steady_clock::time_point started_steady_;
 };
+
+// Waits until the journal's writer thread has done what was handed to it
+// (delivering the spool after a run), at most `limit`; returns whether it has.
+// For tests and benchmarks: the program itself never waits for it.
+bool wait_for_journal_writer(std::chrono::milliseconds limit);

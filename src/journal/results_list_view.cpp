@@ -172,9 +172,12 @@ void ResultsListView::show_total(qint64 total)
     status->setText(total == 0 ? u"Попыток нет"_s : u"Попыток: %1"_s.arg(total));
 }
 
-void ResultsListView::show_spooled(int waiting)
+void ResultsListView::show_spooled(int waiting, int refused, const QString& reason)
 {
-    spool_label->setText(u"Ожидают отправки на этом компьютере: %1"_s.arg(waiting));
+    QString text = u"Ожидают отправки на этом компьютере: %1"_s.arg(waiting);
+    if (refused > 0)
+        text += u". Сервер журнала не принимает %1 из них: %2"_s.arg(refused).arg(reason);
+    spool_label->setText(text);
     spool_label->setVisible(waiting > 0);
 }
 

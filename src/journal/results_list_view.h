@@ -34,7 +34,9 @@ public:
     void set_choices(const QStringList& tests, const QStringList& classes);
 
     void show_total(qint64 total);
-    void show_spooled(int waiting);
+    // The spool line: how many attempts wait, and how many of them the server
+    // refused, with its `reason` for the newest refusal.
+    void show_spooled(int waiting, int refused = 0, const QString& reason = {});
     // Why the journal cannot be read, or nothing.
     void show_problem(const QString& text);
     void hide_problem();

@@ -4,6 +4,7 @@
 #include "journal/attempt_view.h"
 #include "journal/export.h"
 #include "journal/item_analysis.h"
+#include "journal/journal_probe.h"
 #include "journal/journal_settings.h"
 #include "journal/results_list_view.h"
 #include "journal/results_model.h"
@@ -29,6 +30,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int REFRESH_MS = 5000;
+// A server slower than this to answer the probe is said to be waited for.
+constexpr int WAITING_LINE_MS = 700;
 
 // The kinds an export offers, in the order of their filters: a name without
 // either ending becomes a book.
@@ -43,6 +46,7 @@ ResultsPage::ResultsPage(Navigator* root)
     , timer(new QTimer(this))
     , model(new ResultsModel(this))
     , root_(root)
+    , probe_(new JournalProbe(this))
 {
     PageColumn column(this);
     auto* back = make_button(this, u"← Назад"_s, u"back"_s);
@@ -62,7 +66,7 @@ ResultsPage::ResultsPage(Navigator* root)
 
     model->on_error = [this](const QString& text) { list_view->show_problem(text); };
     connect(list_view, &ResultsListView::filter_changed, this, guard(this, [this] { apply_filter(); }));
-    connect(list_view->refresh_button, &QPushButton::clicked, this, guard(this, [this] { refresh(); }));
+    connect(list_view->refresh_button, &QPushButton::clicked, this, guard(this, [this] { request_refresh(); }));
     connect(list_view->open_button, &QPushButton::clicked, this, guard(this, [this] { open_attempt(); }));
     connect(list_view->table, &QTableView::activated, this, guard(this, [this] { open_attempt(); }));
     connect(list_view->analysis_button, &QPushButton::clicked, this, guard(this, [this] { show_analysis(); }));
@@ -72,7 +76,7 @@ ResultsPage::ResultsPage(Navigator* root)
     timer->setInterval(REFRESH_MS);
     connect(timer, &QTimer::timeout, this, guard(this, [this] {
         if (views->currentWidget() == list_view)
-            refresh();
+            request_refresh();
     }));
     fill_choices();
 }
@@ -87,7 +91,7 @@ void ResultsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (views->currentWidget() == list_view)
-        refresh();
+        request_refresh();
     timer->start();
 }
 
@@ -151,15 +155,61 @@ void ResultsPage::refresh()
     list_view->restore(place);
 }
 
+void ResultsPage::request_refresh()
+{
+    std::optional<JournalConfig> config;
+    try {
+        config = journal_config_for_bank(root_->bank_file().path());
+    } catch (const AppError&) {
+        // Wrong settings: refresh() says so on the page.
+    }
+    if (!config || config->driver == JournalConfig::Driver::Sqlite) {
+        refresh();
+        return;
+    }
+    update_spool();
+    if (!probe_->ask(*config, list_view->filter(), [this](const QString& problem) { probed(problem); })) {
+        show_waiting();
+        return;
+    }
+    QTimer::singleShot(WAITING_LINE_MS, this, [this] {
+        if (probe_->busy())
+            show_waiting();
+    });
+}
+
+void ResultsPage::probed(const QString& problem)
+{
+    if (!isVisible() || views->currentWidget() != list_view)
+        return;
+    if (problem.isEmpty()) {
+        refresh();
+        return;
+    }
+    model->set_database(nullptr);
+    db_.reset();
+    list_view->show_problem(problem);
+}
+
+void ResultsPage::show_waiting()
+{
+    list_view->problem->setText(u"Нет связи с сервером журнала… Результаты появятся, как только он ответит."_s);
+    list_view->problem->show();
+}
+
 void ResultsPage::update_status() { list_view->show_total(model->total()); }
 
-void ResultsPage::update_spool() { list_view->show_spooled(spooled_count(spool_folder)); }
+void ResultsPage::update_spool()
+{
+    const SpoolState spool = spool_state(spool_folder);
+    list_view->show_spooled(spool.waiting, spool.refused, spool.reason);
+}
 
 void ResultsPage::go_back()
 {
     if (views->currentWidget() != list_view) {
         views->setCurrentWidget(list_view);
-        refresh();
+        request_refresh();
         list_view->table->setFocus();
     } else if (back_target_)
         root_->show(*back_target_);

@@ -11,6 +11,7 @@
 
 class AnalysisView;
 class AttemptView;
+class JournalProbe;
 class Navigator;
 class QStackedWidget;
 class QTimer;
@@ -28,7 +29,10 @@ class ResultsModel;
 // seconds while the list is in view, so that a lesson's results come in as
 // pupils finish. When it cannot be read (the server is down, the file is
 // damaged) the page says so in a line of its own and tries again on the next
-// tick, rather than opening a box every few seconds.
+// tick, rather than opening a box every few seconds. A server's journal is
+// first asked in a thread of its own (JournalProbe) whether it answers, and
+// read only once it has: a slow or silent server never holds the window, and
+// the line says meanwhile that the page waits for it.
 class ResultsPage : public QWidget {
     Q_OBJECT
 
@@ -43,6 +47,10 @@ public:
     // the selection and the scrolled position) and the spool. Never throws:
     // a failure is shown on the page.
     void refresh();
+
+    // Refreshes a SQLite journal now, and a server's once it has answered the
+    // probe; never waits for a server.
+    void request_refresh();
 
     // The commands of the page's buttons; they throw AppError for the guard.
     void open_attempt();
@@ -74,9 +82,12 @@ private:
     void fill_choices();
     void update_status();
     void update_spool();
+    void probed(const QString& problem);
+    void show_waiting();
     void go_back();
 
     Navigator* root_;
+    JournalProbe* probe_;
     std::optional<std::type_index> back_target_;
     std::unique_ptr<JournalDb> db_;
 };

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& class_name, const QString& test,
-    const QDateTime& started, const QDateTime& finished)
+    const QDateTime& started, const QDateTime& finished, std::optional<qint64> length_ms)
 {
     Attempt attempt;
     attempt.id = new_attempt_id();
@@ -17,6 +17,8 @@ Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& clas
     attempt.test = test;
     attempt.started = started.toUTC();
     attempt.finished = finished.toUTC();
+    if (length_ms && *length_ms != attempt.started.msecsTo(attempt.finished))
+        attempt.length_ms = length_ms;
     attempt.completed = run.state() == Run::State::Completed;
     attempt.score = run.score();
     attempt.max_score = run.max_score();
@@ -46,7 +48,7 @@ int deliver_waiting(const QString& bank_folder, const QString& spool_folder)
     try {
         if (!journal_enabled())
             return 0;
-        JournalDb db(journal_config(bank_folder));
+        JournalDb db(journal_config(bank_folder), BACKGROUND_LIMITS);
         const Delivery delivery = deliver_spool(db, spool_folder);
         std::fprintf(
             stderr, "journal: %d spooled attempts delivered, %d still waiting\n", delivery.delivered, delivery.waiting);

@@ -18,11 +18,14 @@
 // questions in max_score, as its share does), and a copy of each answered
 // question in the order asked, its options in stored order. A run still
 // running is taken as abandoned.
-// `pupil` and `class_name` are as the name dialog gave them.
+// `pupil` and `class_name` are as the name dialog gave them. `length_ms`, the
+// run's length by a steady clock, is the attempt's duration when given; else
+// it is `finished` − `started`, which a wall clock set back makes negative.
 Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& class_name, const QString& test,
-    const QDateTime& started, const QDateTime& finished);
+    const QDateTime& started, const QDateTime& finished, std::optional<qint64> length_ms = std::nullopt);
 
 // Delivers what waits in the spool to the journal the settings name, quietly:
 // nothing is opened when the spool is empty, and every error goes to the log.
-// Returns how many attempts were delivered. Never throws.
+// Waits for the database within BACKGROUND_LIMITS: it runs in a thread of its
+// own at start-up. Returns how many attempts were delivered. Never throws.
 int deliver_waiting(const QString& bank_folder, const QString& spool_folder);

@@ -27,6 +27,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString SUFFIX = u".json"_s;
+// Beside an attempt the database refused: the reason, in Russian.
+const QString REFUSED = u".refused"_s;
+// A reason is one line of text.
+constexpr std::size_t MAX_REASON = 4096;
 
 // An attempt's file holds its questions' texts and options, never pictures:
 // a few kilobytes, so anything near this is no attempt.
@@ -82,6 +86,8 @@ QByteArray attempt_to_json(const Attempt& attempt)
         { u"grade"_s, optional_value(attempt.grade) },
         { u"answers"_s, answers },
     };
+    if (attempt.length_ms)
+        object.insert(u"length_ms"_s, int_text(*attempt.length_ms));
     if (!attempt.lesson.isEmpty()) {
         object.insert(u"lesson"_s, attempt.lesson);
         object.insert(u"in_progress"_s, attempt.in_progress);
@@ -119,6 +125,11 @@ std::optional<Attempt> attempt_from_json(const QByteArray& json)
         attempt.share = o[u"share"_s].toDouble();
     if (o[u"grade"_s].isDouble())
         attempt.grade = o[u"grade"_s].toInt();
+    if (o.contains(u"length_ms"_s)) {
+        attempt.length_ms = int_from(o[u"length_ms"_s]);
+        if (!attempt.length_ms)
+            return std::nullopt;
+    }
     for (const QJsonValue& value : o[u"answers"_s].toArray()) {
         const QJsonObject a = value.toObject();
         AttemptAnswer answer;
@@ -179,6 +190,31 @@ void set_aside(const QString& path)
 
 int spooled_count(const QString& folder) { return int(spool_files(folder).size()); }
 
+SpoolState spool_state(const QString& folder)
+{
+    SpoolState state;
+    const QDir dir(folder);
+    QDateTime newest;
+    for (const QString& name : spool_files(folder)) {
+        ++state.waiting;
+        const QFileInfo reason(dir.filePath(name + REFUSED));
+        if (!reason.isFile())
+            continue;
+        ++state.refused;
+        if (newest.isValid() && reason.lastModified() <= newest)
+            continue;
+        try {
+            state.reason = QString::fromUtf8(
+                read_file(reason.filePath(), MAX_REASON, u"Не удалось прочитать причину отказа «%1»: %2."_s))
+                               .trimmed();
+            newest = reason.lastModified();
+        } catch (const AppError& error) {
+            std::fprintf(stderr, "journal: %s\n", error.what());
+        }
+    }
+    return state;
+}
+
 Delivery deliver_spool(JournalDb& db, const QString& folder)
 {
     Delivery delivery;
@@ -214,14 +250,26 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
                 db.write(*attempt);
             else
                 db.store_progress(std::span(&*attempt, 1));
-        } catch (const AppError& error) {
+        } catch (const JournalRefusal& error) {
             // Try the others too: one attempt the database refuses must not
-            // hold back the rest. It stays in the spool.
-            std::fprintf(stderr, "journal: spooled attempt not delivered: %s\n", error.what());
+            // hold back the rest. It stays in the spool, and the teacher's page
+            // tells why.
+            std::fprintf(stderr, "journal: spooled attempt refused: %s\n", error.what());
+            ++delivery.refused;
+            try {
+                write_file_atomically(path + REFUSED, error.user_text().toStdString(),
+                    u"Не удалось записать причину отказа «%1»: %2."_s, Readers::OwnerOnly);
+            } catch (const AppError& reason_error) {
+                std::fprintf(stderr, "journal: %s\n", reason_error.what());
+            }
             continue;
+        } catch (const AppError& error) {
+            std::fprintf(stderr, "journal: spooled attempts not delivered: %s\n", error.what());
+            break;
         }
         std::error_code ignored;
         std::filesystem::remove(native_path(path), ignored);
+        std::filesystem::remove(native_path(path + REFUSED), ignored);
         ++delivery.delivered;
     }
     delivery.waiting = spooled_count(folder);
@@ -256,12 +304,18 @@ bool same_place(const JournalConfig& a, const JournalConfig& b)
         && a.database == b.database && a.user == b.user;
 }
 
+bool same_limits(const JournalLimits& a, const JournalLimits& b)
+{
+    return a.lock_wait == b.lock_wait && a.answer_wait == b.answer_wait;
+}
+
 // The connection this thread keeps open between attempts. Opening one and,
 // above all, closing the last one (SQLite then checkpoints its log and removes
 // it) costs several syncs more than the attempt's own commit.
 struct OpenJournal {
     std::unique_ptr<JournalDb> db;
     JournalConfig config;
+    JournalLimits limits;
     std::optional<FileId> file;
     pid_t process = 0;
 
@@ -282,16 +336,17 @@ thread_local OpenJournal open_journal;
 // The open connection to `config`, opened now when there is none, it leads
 // elsewhere or its file is no longer the one at its place; `reused` tells
 // whether it was open before. Throws AppError like JournalDb's constructor.
-JournalDb& journal_for(const JournalConfig& config, bool& reused)
+JournalDb& journal_for(const JournalConfig& config, JournalLimits limits, bool& reused)
 {
     OpenJournal& open = open_journal;
-    reused = open.db && open.process == ::getpid() && same_place(open.config, config) && open.file
-        && file_id(config) == open.file;
+    reused = open.db && open.process == ::getpid() && same_place(open.config, config)
+        && same_limits(open.limits, limits) && open.file && file_id(config) == open.file;
     if (reused)
         return *open.db;
     open.forget();
-    open.db = std::make_unique<JournalDb>(config);
+    open.db = std::make_unique<JournalDb>(config, limits);
     open.config = config;
+    open.limits = limits;
     open.file = file_id(config);
     open.process = ::getpid();
     return *open.db;
@@ -301,7 +356,7 @@ Recorded store(const Attempt& attempt, const JournalConfig& config, const QStrin
 {
     for (;;) {
         bool reused = false;
-        JournalDb& db = journal_for(config, reused);
+        JournalDb& db = journal_for(config, JournalLimits {}, reused);
         try {
             const bool stored = db.write(attempt);
             deliver_spool(db, spool_folder);
@@ -318,6 +373,25 @@ Recorded store(const Attempt& attempt, const JournalConfig& config, const QStrin
 }
 
 } // namespace
+
+void close_thread_journal() { open_journal.forget(); }
+
+Delivery deliver_spooled(const JournalConfig& config, const QString& folder)
+{
+    for (;;) {
+        bool reused = false;
+        JournalDb& db = journal_for(config, BACKGROUND_LIMITS, reused);
+        const Delivery delivery = deliver_spool(db, folder);
+        // Nothing went through and more than was refused is left: the
+        // connection may have failed. A kept one may have gone stale (a server
+        // restarted), so a new one tries once more.
+        if (delivery.delivered > 0 || delivery.waiting <= delivery.refused)
+            return delivery;
+        open_journal.forget();
+        if (!reused)
+            return delivery;
+    }
+}
 
 Recorded record_attempt(const Attempt& attempt, const JournalConfig& config, const QString& spool_folder)
 {

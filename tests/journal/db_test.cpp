@@ -77,6 +77,9 @@ TEST_P(JournalDbTest, StoresAnAttemptAsTypedAndReadsItBack)
     attempt.completed = false;
     attempt.share = 84.95575221238938;
     attempt.grade = 4;
+    // The wall clock set back three hours during the run: the length is the measured one.
+    attempt.finished = attempt.started.addSecs(-3 * 3600);
+    attempt.length_ms = 95'000;
     ASSERT_GT(attempt.max_score, PointSum(big)); // the sums pass 64 bits
     ASSERT_TRUE(JournalDb(writer()).write(attempt));
 
@@ -86,6 +89,7 @@ TEST_P(JournalDbTest, StoresAnAttemptAsTypedAndReadsItBack)
     Attempt back = read.front();
     back.answers = db.answers(attempt.id);
     EXPECT_EQ(back, attempt);
+    EXPECT_EQ(back.duration_ms(), 95'000);
     EXPECT_EQ(points_text(back.max_score), u"18446744073709551621"_s);
     EXPECT_EQ(db.tests(), QStringList { attempt.test });
 }

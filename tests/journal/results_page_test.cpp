@@ -8,6 +8,7 @@
 #include "journal/results_model.h"
 #include "journal/results_page.h"
 #include "journal/spool.h"
+#include "silent_relay.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "teacher/teacher_panel.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -28,6 +30,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -494,6 +498,62 @@ private slots:
         enter();
         QVERIFY(page->list_view->spool_label->isVisible());
         QCOMPARE(page->list_view->spool_label->text(), u"Ожидают отправки на этом компьютере: 2"_s);
+    }
+
+    // One the journal refused at its last delivery is named with the reason.
+    void says_why_the_journal_refuses_a_waiting_attempt()
+    {
+        Attempt refused = attempt(u"Ждущий"_s, u"5А"_s, u"Физика"_s, 5, "1");
+        refused.grade = 9; // against the table's rule
+        spool_attempt(refused, page->spool_folder);
+        spool_attempt(attempt(u"Ждущая"_s, u"5А"_s, u"Физика"_s, 5, "1"), page->spool_folder);
+        {
+            JournalDb db(journal());
+            QCOMPARE(deliver_spool(db, page->spool_folder).refused, 1);
+        }
+        enter();
+        const QString line = page->list_view->spool_label->text();
+        QVERIFY2(line.startsWith(u"Ожидают отправки на этом компьютере: 1. Сервер журнала не принимает 1 из них: "
+                                 "Не удалось записать результат в журнал: журнал отказался принять попытку"_s),
+            qPrintable(line));
+    }
+
+    // A server that goes silent while the page is open never holds the window:
+    // the page asks it in a thread of its own and says that it waits.
+    void a_silent_server_never_holds_the_window()
+    {
+        if (qEnvironmentVariableIsEmpty("UCH_PG_PORT"))
+            QSKIP("no test PostgreSQL server: run ./test.sh");
+        const QByteArray passwords = qgetenv("PGPASSFILE");
+        passwords_for_any_port(sandbox->path().toStdString());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", passwords); });
+        SilentRelay relay(qEnvironmentVariableIntValue("UCH_PG_PORT"));
+        sandbox->write_settings(
+            u"[journal]\ndriver=postgresql\nhost=127.0.0.1\nport=%1\ndatabase=%2\nuser=%3\n"_s.arg(relay.port())
+                .arg(qEnvironmentVariable("UCH_PG_DATABASE"), qEnvironmentVariable("UCH_PG_TEACHER"))
+                .toUtf8());
+        page->timer->setInterval(200);
+        enter();
+        QTRY_VERIFY2(page->list_view->status->text().startsWith(u"Попыток: "_s),
+            qPrintable(page->list_view->problem->text() + u" / "_s + page->list_view->status->text()));
+        QVERIFY(page->list_view->problem->isHidden());
+
+        relay.go_silent();
+        // The longest the event loop went without a turn, over a few refreshes.
+        using Clock = std::chrono::steady_clock;
+        QTimer beat;
+        Clock::time_point last = Clock::now();
+        Clock::duration longest {};
+        connect(&beat, &QTimer::timeout, &beat, [&] {
+            longest = std::max(longest, Clock::now() - last);
+            last = Clock::now();
+        });
+        beat.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(page->list_view->problem->text().startsWith(u"Нет связи с сервером журнала…"_s), 3000);
+        QTest::qWait(2000);
+        QVERIFY2(longest < std::chrono::milliseconds(500),
+            qPrintable(
+                u"frozen for %1 ms"_s.arg(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count())));
     }
 
     // A damaged journal is said in a line on the page, no box, from the

@@ -96,6 +96,34 @@ TEST(JournalRunAttempt, RecordsTheRunAsTheTeacherWillReadIt)
     }
 }
 
+// The run's length is the one measured, whatever the wall clock did meanwhile;
+// without one, or when both agree, it is the difference of the two times.
+TEST(JournalRunAttempt, TheLengthIsTheMeasuredOne)
+{
+    ::Run run({ make_question("a", { "x" }, 0, 1) }, { 0 });
+    run.answer(0);
+    const QDateTime started = QDateTime::fromString(u"2026-12-01T08:00:00.000Z"_s, Qt::ISODateWithMs);
+    struct Case {
+        const char* name;
+        QDateTime finished;
+        std::optional<qint64> measured;
+        qint64 duration;
+        std::optional<qint64> kept;
+    };
+    const Case cases[] = {
+        { "the clock set back three hours", started.addSecs(95 - 3 * 3600), 95'000, 95'000, 95'000 },
+        { "the clock set forward an hour", started.addSecs(95 + 3600), 95'000, 95'000, 95'000 },
+        { "both agree", started.addSecs(95), 95'000, 95'000, std::nullopt },
+        { "nothing measured", started.addSecs(95), std::nullopt, 95'000, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Attempt attempt = attempt_of_run(run, u"И"_s, u"7Б"_s, u"T"_s, started, c.finished, c.measured);
+        EXPECT_EQ(attempt.duration_ms(), c.duration);
+        EXPECT_EQ(attempt.length_ms, c.kept);
+    }
+}
+
 // At start-up: nothing is opened while the spool is empty, and what waits is
 // delivered once, unless the journal is switched off.
 TEST(JournalRunAttempt, StartUpDeliversWhatWaitsInTheSpool)

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <chrono>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@ Attempt sample()
         { make_answer(3, u"1/2 > 1/3?"_s, { u"да"_s, u"нет"_s }, -1, 0, std::numeric_limits<std::int64_t>::min()),
             make_answer(0, u"?"_s, {}, -1, -1, std::numeric_limits<std::int64_t>::max()) });
     attempt.completed = false;
+    attempt.length_ms = 95'000; // the wall clock was set during the run
     return attempt;
 }
 
@@ -152,8 +157,47 @@ TEST(JournalSpool, AnAttemptTheDatabaseRefusesHoldsBackNoOther)
     const Delivery delivery = deliver_spool(db, folder);
     EXPECT_EQ(delivery.delivered, 3);
     EXPECT_EQ(delivery.waiting, 1);
+    EXPECT_EQ(delivery.refused, 1);
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(refused.id + u".json"_s)));
     EXPECT_EQ(db.count({}), 3);
+    // The teacher's page names the reason.
+    const SpoolState state = spool_state(folder);
+    EXPECT_EQ(state.waiting, 1);
+    EXPECT_EQ(state.refused, 1);
+    EXPECT_TRUE(state.reason.contains(u"отказался"_s)) << state.reason.toStdString();
+
+    // Taken at last (the rule relaxed, say), it leaves no reason behind.
+    refused.grade = 5;
+    spool_attempt(refused, folder);
+    EXPECT_EQ(deliver_spool(db, folder).delivered, 1);
+    EXPECT_EQ(spool_state(folder).refused, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+// A journal locked by another program fails every attempt alike: the delivery
+// stops at the first instead of waiting out the lock once for each.
+TEST(JournalSpool, ALockedJournalEndsTheDeliveryAtTheFirstAttempt)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    for (int i = 0; i < 4; ++i)
+        spool_attempt(make_attempt(u"Ученик %1"_s.arg(i), u"7Б"_s, u"Дроби"_s, {}, i), folder);
+    JournalConfig config;
+    config.folder = sandbox.path();
+    JournalDb holder(config);
+    QSqlQuery lock(QSqlDatabase::database(holder.connection_name()));
+    ASSERT_TRUE(lock.exec(u"BEGIN IMMEDIATE"_s));
+
+    JournalDb db(config, { std::chrono::milliseconds(300), std::chrono::milliseconds(300) });
+    const auto start = std::chrono::steady_clock::now();
+    const Delivery delivery = deliver_spool(db, folder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    EXPECT_EQ(delivery.delivered, 0);
+    EXPECT_EQ(delivery.refused, 0);
+    EXPECT_EQ(delivery.waiting, 4);
+    EXPECT_EQ(spool_state(folder).refused, 0);
+    ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
+    EXPECT_EQ(deliver_spool(db, folder).delivered, 4);
 }
 
 TEST(JournalSpool, AnEntryThatIsNoFileHoldsNothingUp)

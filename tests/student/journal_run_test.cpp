@@ -7,6 +7,7 @@
 #include "app/main_page.h"
 #include "journal/journal_db.h"
 #include "journal/journal_settings.h"
+#include "journal/recording.h"
 #include "journal/results_model.h"
 #include "journal/results_page.h"
 #include "journal/spool.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -106,7 +108,7 @@ private slots:
             QCOMPARE(a.correct, question.correct);
             QCOMPARE(a.points, question.points);
         }
-        QCOMPARE(spooled_count(default_spool_folder()), 0);
+        QCOMPARE(spooled(), 0);
 
         // The class is offered to the next pupil.
         QCOMPARE(settings::value(u"journal/last_class"_s).value().toString(), class_name);
@@ -122,6 +124,7 @@ private slots:
         begin(THREE);
         while (app->current_page() == page())
             answer_with(q()->text() == u"Столица?"_s ? 0 : -1);
+        QVERIFY(spooled() == 0);
 
         app->show<ResultsPage>();
         auto* results = app->frame<ResultsPage>();
@@ -192,7 +195,7 @@ private slots:
         QCOMPARE(answers->calls.size(), std::size_t(1));
         QCOMPARE(answers->calls[0].kind, u"information"_s);
         QVERIFY(!QFile::exists(results_file()));
-        QCOMPARE(spooled_count(default_spool_folder()), 0);
+        QCOMPARE(spooled(), 0);
     }
 
     // The result box comes whatever the database does; the attempt waits in the
@@ -219,7 +222,7 @@ private slots:
 
         QCOMPARE(answers->calls.size(), std::size_t(2));
         QCOMPARE(answers->calls[1].kind, u"information"_s);
-        QCOMPARE(spooled_count(default_spool_folder()), 1);
+        QCOMPARE(spooled(), 1);
 
         if (file.isEmpty())
             QVERIFY(QDir(results_file()).removeRecursively());
@@ -228,7 +231,7 @@ private slots:
         answers->answer_pupil(PupilEntry { u"Сидоров Пётр"_s, u"7Б"_s });
         run_through(THREE);
 
-        QCOMPARE(spooled_count(default_spool_folder()), 0);
+        QCOMPARE(spooled(), 0);
         QStringList pupils;
         for (const Attempt& attempt : journal()->attempts({}, { AttemptColumn::Pupil, false }, 10))
             pupils << attempt.pupil;
@@ -298,7 +301,19 @@ private:
     QString results_file() const { return sandbox->file(u"results.sqlite"_s); }
 
     // The journal the page writes to: results.sqlite beside the bank.
-    std::unique_ptr<JournalDb> journal() const { return std::make_unique<JournalDb>(journal_config(sandbox->path())); }
+    // The page hands the spool to the journal's writer thread: its work is
+    // waited for before the journal or the spool is looked at.
+    std::unique_ptr<JournalDb> journal() const
+    {
+        [&] { QVERIFY(wait_for_journal_writer(std::chrono::seconds(15))); }();
+        return std::make_unique<JournalDb>(journal_config(sandbox->path()));
+    }
+
+    int spooled() const
+    {
+        [&] { QVERIFY(wait_for_journal_writer(std::chrono::seconds(15))); }();
+        return spooled_count(default_spool_folder());
+    }
 
     // Writes a bank of one test "Дроби" and starts it from the student's list.
     void begin(const std::vector<Question>& questions)

@@ -6,6 +6,7 @@
 
 #include "journal/journal_db.h"
 #include "journal/recording.h"
+#include "journal/silent_relay.h"
 #include "journal/spool.h"
 #include "student/run_session.h"
 #include "support/records.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <chrono>
 #include <functional>
@@ -100,6 +103,7 @@ TEST(PupilRun, TimeRunsOutAndTheAttemptIsInTheJournal)
     EXPECT_FALSE(recording.pending());
     // Once: a second call is no second attempt.
     EXPECT_EQ(recording.record(run), std::nullopt);
+    ASSERT_TRUE(wait_for_journal_writer(10s));
 
     JournalDb journal(journal_config_for_bank(bank.path()));
     const std::vector<Attempt> stored = journal.attempts_with_answers({});
@@ -138,6 +142,7 @@ TEST(PupilRun, AnAbandonedRunIsRecordedOnceWithTheAnswersSoFar)
     session.abandon();
     EXPECT_EQ(recording.record(session.run()), std::nullopt);
     EXPECT_EQ(recording.record(session.run()), std::nullopt);
+    ASSERT_TRUE(wait_for_journal_writer(10s));
 
     const std::vector<Attempt> stored = JournalDb(journal_config_for_bank(bank.path())).attempts_with_answers({});
     ASSERT_EQ(stored.size(), 1u);
@@ -199,6 +204,56 @@ TEST(PupilRun, AJournalThatCannotBeWrittenLeavesTheAttemptInTheSpool)
         EXPECT_EQ(spooled[0].pupil, u"Петрова Анна"_s);
         EXPECT_TRUE(spooled[0].completed);
         EXPECT_EQ(spooled[0].answers.size(), 4u);
+    }
+}
+
+// A journal that makes the pupil wait (another program holds results.sqlite's
+// write lock; a server that accepts the connection and never answers) neither
+// holds back the result nor loses the attempt: it is in the spool, synced,
+// before the result shows, and goes to the journal once the journal takes it.
+TEST(PupilRun, ASlowJournalNeverHoldsThePupilBack)
+{
+    struct Case {
+        const char* name;
+        bool lock; // else a silent server
+    };
+    for (const Case& c : { Case { "a write-locked SQLite journal", true }, Case { "a silent server", false } }) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        const BankFile bank = sandbox.bank();
+        SilentRelay relay(0);
+        std::optional<JournalDb> holder;
+        std::optional<QSqlQuery> lock;
+        if (c.lock) {
+            holder.emplace(journal_config_for_bank(bank.path()));
+            lock.emplace(QSqlDatabase::database(holder->connection_name()));
+            ASSERT_TRUE(lock->exec(u"BEGIN IMMEDIATE"_s));
+        } else {
+            sandbox.write_settings(QStringLiteral("[journal]\ndriver=postgresql\nhost=127.0.0.1\nport=%1\n"
+                                                  "database=journal\nuser=pupil\n")
+                                       .arg(relay.port())
+                                       .toUtf8());
+        }
+        RunRecording recording({ u"Петрова Анна"_s, u"7Б"_s }, u"Дроби"_s, bank.path());
+
+        std::size_t spooled_at_result = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(recording.record(answered_run(fractions(0)), [&] { spooled_at_result = spooled_attempts().size(); }),
+            std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(spooled_at_result, 1u) << "killed at the result, the attempt would be lost";
+        // The writer gives up within its bounds; the attempt waits for the next try.
+        ASSERT_TRUE(wait_for_journal_writer(15s));
+        EXPECT_EQ(spooled_attempts().size(), 1u);
+        if (!c.lock)
+            continue;
+
+        ASSERT_TRUE(lock->exec(u"ROLLBACK"_s));
+        RunRecording next({ u"Иванов Иван"_s, u"7Б"_s }, u"Дроби"_s, bank.path());
+        EXPECT_EQ(next.record(answered_run(fractions(0))), std::nullopt);
+        ASSERT_TRUE(wait_for_journal_writer(15s));
+        EXPECT_EQ(spooled_attempts().size(), 0u);
+        EXPECT_EQ(holder->count({}), 2);
     }
 }
 
