@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Installs the build into a folder of its own and checks what the install
 # manifest lists; the README must name the scripts where the .deb puts them.
 file(REMOVE_RECURSE "${PREFIX}")
