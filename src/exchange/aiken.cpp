@@ -59,7 +59,9 @@ QString fit_reason(const Question& q)
 ImportResult import_aiken(std::string_view bytes)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), AIKEN);
-    const QStringList lines = decode_utf8(bytes, AIKEN).split(u'\n');
+    const QString decoded = decode_utf8(bytes, AIKEN);
+    refuse_control_characters(decoded, AIKEN);
+    const QStringList lines = decoded.split(u'\n');
     ImportResult result;
     enum class State { Idle, Text, Options } state = State::Idle;
     Question question;

@@ -1,5 +1,6 @@
 #include "exchange/format_common.h"
 
+#include "storage/control_characters.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 
@@ -93,6 +94,21 @@ QString decode_utf8(std::string_view bytes, ExchangeFormat format)
         i += len;
     }
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString control_character_reason(QStringView text, qsizetype at)
+{
+    return u"в тексте управляющий символ %1, которого не бывает в тексте вопроса (уберите его из файла)"_s.arg(
+        control_character_name(text[at].unicode()));
+}
+
+void refuse_control_characters(const QString& text, ExchangeFormat format)
+{
+    const qsizetype at = first_control_character(text);
+    if (at < 0)
+        return;
+    const qsizetype line_start = text.lastIndexOf(u'\n', at) + 1;
+    refuse_file(format, text.left(at).count(u'\n') + 1, at - line_start + 1, control_character_reason(text, at));
 }
 
 QString short_name(const QString& text)

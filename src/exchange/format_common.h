@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,15 @@ struct ExportResult {
 // malformed-file error of `format` at the line and column of the first invalid
 // sequence.
 QString decode_utf8(std::string_view bytes, ExchangeFormat format);
+
+// Refuses (as refuse_file does) a file whose decoded `text` holds a control
+// character other than a tab or a line break (storage/control_characters.h),
+// at its line and column: such a question would be refused by the journal's
+// server at every attempt. Every reader calls it on the text it parses.
+void refuse_control_characters(const QString& text, ExchangeFormat format);
+
+// The reason refuse_control_characters gives for the one at `at` of `text`.
+QString control_character_reason(QStringView text, qsizetype at);
 
 // Throws the AppError for a malformed file: «Файл … не прочитан: строка L,
 // столбец C: reason. Ничего не импортировано.» A column of 0 is left out.

@@ -251,6 +251,7 @@ ImportResult import_gift(std::string_view bytes)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), GIFT);
     const QString text = decode_utf8(bytes, GIFT);
+    refuse_control_characters(text, GIFT);
     const QStringList lines = text.split(u'\n');
 
     std::vector<Block> blocks;

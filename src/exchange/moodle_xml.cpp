@@ -1,6 +1,7 @@
 #include "exchange/moodle_xml.h"
 
 #include "exchange/plain_text.h"
+#include "storage/control_characters.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 
@@ -140,6 +141,8 @@ Node read_tree(std::string_view bytes)
             path.pop_back();
             break;
         case QXmlStreamReader::Characters:
+            if (const qsizetype at = first_control_character(reader.text()); at >= 0)
+                refuse_at(reader, control_character_reason(reader.text(), at));
             if (path.empty())
                 break;
             if (path.back()->name == u"file")

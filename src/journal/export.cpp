@@ -47,6 +47,16 @@ QString csv_field(const QString& text)
     return u"\""_s + quoted + u"\""_s;
 }
 
+QString csv_text(const QString& text)
+{
+    // A spreadsheet opening the file takes such a text for a formula, and a
+    // formula can open links or run commands; the apostrophe keeps it a text.
+    static const QString FORMULA_STARTS = u"=+-@\t\r"_s;
+    if (!text.isEmpty() && FORMULA_STARTS.contains(text.front()))
+        return u"'"_s + text;
+    return text;
+}
+
 QByteArray csv_document(const QList<QStringList>& rows)
 {
     QString text;
@@ -65,17 +75,17 @@ QByteArray attempts_csv(const std::vector<Attempt>& attempts)
     for (const Attempt& a : attempts)
         rows << QStringList {
             finished_time_text(a),
-            a.pupil,
-            a.class_name,
-            a.test,
+            csv_text(a.pupil),
+            csv_text(a.class_name),
+            csv_text(a.test),
             points_text(a.score),
             points_text(a.max_score),
             a.share ? decimal_comma(*a.share, 1) : QString(),
             a.grade ? QString::number(*a.grade) : QString(),
             duration_seconds(a),
             completed_text(a),
-            a.computer,
-            a.system_user,
+            csv_text(a.computer),
+            csv_text(a.system_user),
             a.id,
         };
     return csv_document(rows);

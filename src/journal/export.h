@@ -18,6 +18,11 @@
 // or a line break.
 QString csv_field(const QString& text);
 
+// A text cell's content as it is to stay a text in a spreadsheet: one that
+// begins with "=", "+", "-", "@", a tab or a carriage return gets a leading
+// apostrophe. Numbers are not passed through it, so they stay numbers.
+QString csv_text(const QString& text);
+
 // The whole CSV file of `rows`, each a list of fields.
 QByteArray csv_document(const QList<QStringList>& rows);
 

@@ -1,6 +1,7 @@
 #include "journal/journal_db.h"
 
 #include "storage/error.h"
+#include "storage/file_io.h"
 
 #include <QDir>
 #include <QHash>
@@ -16,10 +17,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -284,6 +287,25 @@ AttemptAnswer answer_from(const QSqlQuery& query, int first, OptionsCache& optio
     return answer;
 }
 
+// SQLite opens the journal and its logs by name and follows any link there. In
+// a folder others can write to, another user's link would lead pupils' attempts
+// into a file of theirs: such a link is refused as at the bank. The journal holds
+// pupils' names, answers and grades, so nobody who may not read the bank reads
+// it; SQLite gives its logs the journal's own mode.
+void guard_sqlite_files(const QString& file, const QString& bank)
+{
+    std::optional<struct stat> like;
+    struct stat status { };
+    if (!bank.isEmpty() && ::stat(native_path(bank).c_str(), &status) == 0)
+        like = status;
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        const std::string part = native_path(file) + suffix;
+        trusted_link(part, u"Не удалось открыть журнал %1: %2"_s);
+        if (like)
+            keep_readers_within(part, *like, *suffix == '\0');
+    }
+}
+
 } // namespace
 
 // Cuts a connection's socket once a statement on it outlasts its time: libpq
@@ -417,6 +439,7 @@ void JournalDb::open_connection(const JournalConfig& config)
                     : u"Нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql)"_s);
     if (sqlite_) {
         const QString file = QDir(config.folder).filePath(QString::fromLatin1(RESULTS_FILE));
+        guard_sqlite_files(file, config.bank);
         db_.setDatabaseName(file);
         // Thirty pupils may finish at the same moment: wait for the lock rather than fail.
         db_.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(limits_.lock_wait.count()));

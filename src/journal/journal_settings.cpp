@@ -55,5 +55,7 @@ QString bank_folder_of(const std::string& bank_path) { return QFileInfo(path_fro
 
 JournalConfig journal_config_for_bank(const std::string& bank_path)
 {
-    return journal_config(bank_folder_of(bank_path));
+    JournalConfig config = journal_config(bank_folder_of(bank_path));
+    config.bank = path_from_native(bank_path);
+    return config;
 }

@@ -16,6 +16,7 @@ struct JournalConfig {
 
     Driver driver = Driver::Sqlite;
     QString folder; // SQLite: the folder of results.sqlite
+    QString bank; // SQLite: the bank file; nobody who may not read it reads the journal
     QString host;
     int port = 5432;
     QString database;

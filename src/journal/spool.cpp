@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +185,26 @@ void set_aside(const QString& path)
     std::filesystem::rename(native_path(path), native_path(path + u".unreadable"_s), ignored);
 }
 
+// The text of the spool entry at `path`, or nullopt when it has none now. A
+// link (even to a real attempt: the spool's files are the program's own), a
+// FIFO, a device or a file larger than any attempt holds none and is set aside
+// unread. Any other failure may pass: the next delivery tries again.
+std::optional<QByteArray> read_spool_entry(const QString& path, Delivery& delivery)
+{
+    try {
+        return read_file_unlinked(path, MAX_SPOOL_FILE, u"Не удалось прочитать отложенный результат «%1»: %2."_s);
+    } catch (const AppError& error) {
+        std::fprintf(stderr, "journal: %s\n", error.what());
+        struct stat entry { };
+        if (::lstat(QFile::encodeName(path).constData(), &entry) == 0
+            && (!S_ISREG(entry.st_mode) || entry.st_size > off_t(MAX_SPOOL_FILE))) {
+            set_aside(path);
+            ++delivery.unreadable;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int spooled_count(const QString& folder) { return int(spool_files(folder).size()); }
@@ -222,21 +241,10 @@ Delivery deliver_spool(JournalDb& db, const QString& folder)
     const QStringList files = spool_files(folder);
     for (const QString& name : files) {
         const QString path = dir.filePath(name);
-        QByteArray json;
-        try {
-            json = read_file(path, MAX_SPOOL_FILE, u"Не удалось прочитать отложенный результат «%1»: %2."_s);
-        } catch (const AppError& error) {
-            std::fprintf(stderr, "journal: %s\n", error.what());
-            // A FIFO, a device or a file larger than any attempt holds none.
-            // Any other failure may pass: the next delivery tries again.
-            const QFileInfo entry(path);
-            if (entry.exists() && (!entry.isFile() || entry.size() > qint64(MAX_SPOOL_FILE))) {
-                set_aside(path);
-                ++delivery.unreadable;
-            }
+        const std::optional<QByteArray> json = read_spool_entry(path, delivery);
+        if (!json)
             continue;
-        }
-        const std::optional<Attempt> attempt = attempt_from_json(json);
+        const std::optional<Attempt> attempt = attempt_from_json(*json);
         if (!attempt) {
             std::fprintf(stderr, "journal: spool file %s is no attempt; kept as .unreadable\n", qPrintable(path));
             set_aside(path);

@@ -7,18 +7,24 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QString>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,6 +51,61 @@ const QString SAVE_FAILED = u"Не удалось сохранить банк в
     throw_file_error(path, error, "write", SAVE_FAILED);
 }
 
+// No bank is no failure, but a bank path in a folder that is not there is a
+// mistake of the settings that an empty list would hide: throws AppError then.
+void refuse_missing_folder(const std::string& path)
+{
+    const QString folder = QFileInfo(path_from_native(path)).absolutePath();
+    struct stat status { };
+    if (::stat(native_path(folder).c_str(), &status) == 0 || errno != ENOENT)
+        return;
+    throw AppError("the folder of the bank " + path + " does not exist",
+        u"Папка «%1», в которой должен быть банк вопросов, не существует. "
+        u"Проверьте путь к банку (настройка bank/path) или создайте папку."_s.arg(folder));
+}
+
+// Why the lock file at `path` will never be had, whoever waits: a folder or
+// something else that is no file stands there, or a lock of a copy of the
+// program that has ended is there and could not be removed (`stale`). Nothing
+// when the lock may yet be freed.
+std::optional<QString> lock_file_problem(const std::string& path, bool stale)
+{
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    const QString where = path_from_native(path);
+    if (S_ISDIR(status.st_mode))
+        return u"на месте его файла блокировки %1 папка. Удалите эту папку: программа её не трогает"_s.arg(where);
+    if (!S_ISREG(status.st_mode))
+        return u"на месте его файла блокировки %1 не обычный файл. Удалите его"_s.arg(where);
+    if (stale)
+        return u"файл блокировки %1 остался от копии программы, которая уже не работает, и его не удалось "
+               u"удалить. Удалите его вручную (если нужно, с правами владельца файла или папки)"_s.arg(where);
+    return std::nullopt;
+}
+
+// Whether the lock at `path` is one that QLockFile would take over: left by a
+// process of this computer that is gone, or older than any change takes.
+bool lock_is_stale(QLockFile& lock, const std::string& path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application) && pid > 0
+        && (host.isEmpty() || host == QSysInfo::machineHostName()) && ::kill(static_cast<pid_t>(pid), 0) != 0
+        && errno == ESRCH)
+        return true;
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - status.st_mtim.tv_sec
+        > std::chrono::duration_cast<std::chrono::seconds>(STALE_LOCK_TIME).count();
+}
+
+thread_local std::function<void(LockWait)> lock_waiter;
+
 // The whole content of an existing regular file, unscrambled with `key`,
 // followed by JSON_PADDING zero bytes, and the file's status. Returns false when
 // there is no file at `path`.
@@ -53,8 +114,10 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
 {
     const std::optional<struct stat> link = trusted_link(path, READ_FAILED);
     RegularFile file(path);
-    if (file.error() == ENOENT)
+    if (file.error() == ENOENT) {
+        refuse_missing_folder(path);
         return false;
+    }
     if (file.error() != 0)
         read_failed(path, file.error());
     // The link that was checked is the one that was followed.
@@ -296,23 +359,49 @@ std::shared_ptr<const Bank> BankFile::update(const std::function<void(Bank&)>& c
     // (a crash, a power cut) is taken over: at once when its process is known to
     // be gone, otherwise once it is older than any change can take.
     lock.setStaleLockTime(STALE_LOCK_TIME);
-    if (!lock.tryLock(lock_wait_)) {
-        const QString where = QString::fromStdString(path_);
-        if (lock.error() == QLockFile::LockFailedError)
+    const QString where = QString::fromStdString(path_);
+    const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+    bool waited = false;
+    // The waiter hears once that the wait is over, however it ends.
+    const auto end_wait = [&waited] {
+        if (std::exchange(waited, false) && lock_waiter)
+            lock_waiter(LockWait::Over);
+    };
+    auto over = qScopeGuard(end_wait);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            refuse_missing_folder(path_);
+            throw AppError("cannot lock " + path_ + ": cannot create " + lock_path(),
+                u"Не удалось сохранить банк вопросов (%1): не удалось создать рядом с ним файл блокировки %2. "
+                u"Проверьте, что папка существует, в неё можно писать и на диске есть место."_s.arg(
+                    where, QString::fromStdString(lock_path())));
+        }
+        // A lock no waiting frees is told at once, never as another copy's work.
+        const bool stale = lock_is_stale(lock, lock_path());
+        if (const std::optional<QString> problem = lock_file_problem(lock_path(), stale && !lock.tryLock(0)))
+            throw AppError("cannot lock " + path_ + ": " + lock_path() + " can never be had",
+                u"Банк вопросов (%1) не сохранён: %2."_s.arg(where, *problem));
+        if (lock.isLocked())
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
             throw AppError("cannot lock " + path_ + ": another copy of the program holds " + lock_path(),
                 u"Банк вопросов (%1) сейчас изменяет другая копия программы. "
                 u"Изменение не сохранено; попробуйте ещё раз через несколько секунд."_s.arg(where));
-        throw AppError("cannot lock " + path_ + ": cannot create " + lock_path(),
-            u"Не удалось сохранить банк вопросов (%1): не удалось создать рядом с ним файл блокировки %2. "
-            u"Проверьте, что папка существует, в неё можно писать и на диске есть место."_s.arg(
-                where, QString::fromStdString(lock_path())));
+        waited = true;
+        if (lock_waiter)
+            lock_waiter(LockWait::Waiting);
+        else
+            std::this_thread::sleep_for(LOCK_POLL);
     }
+    end_wait();
     Bank bank = load();
     change(bank);
     const auto written = std::make_shared<const Bank>(std::move(bank));
     remember_written(written, write(*written));
     return written;
 }
+
+void set_lock_waiter(std::function<void(LockWait)> waiter) { lock_waiter = std::move(waiter); }
 
 BankFile bank_file_from_settings(const QString& working_folder)
 {

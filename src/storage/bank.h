@@ -116,7 +116,9 @@ public:
     // `change` works on it and the result is written, unless `change` throws.
     // Returns the bank as written, the very one that snapshot() and load() then
     // reuse while the file stays as written. Throws AppError when the lock cannot be had
-    // within lock_wait(), or whatever load, `change` or save throws; the file
+    // within lock_wait(); at once, naming the lock file, when no wait would free
+    // it (a folder at its place, a dead copy's lock that cannot be removed); when
+    // the bank's folder does not exist; or whatever load, `change` or save throws; the file
     // is then as before.
     std::shared_ptr<const Bank> update(const std::function<void(Bank&)>& change) const;
 
@@ -127,6 +129,8 @@ public:
     std::string lock_path() const { return path_ + ".lock"; }
 
     static constexpr std::chrono::milliseconds DEFAULT_LOCK_WAIT { 5000 };
+    // How often update() looks whether the lock is free while it waits.
+    static constexpr std::chrono::milliseconds LOCK_POLL { 50 };
 
 private:
     // The file last seen here to hold a bank under this key: its identity, size,
@@ -159,6 +163,16 @@ private:
     std::chrono::milliseconds lock_wait_ = DEFAULT_LOCK_WAIT;
     mutable std::optional<Stamp> known_bank_;
 };
+
+// How update() is waiting for another copy's lock: `Waiting` comes again and
+// again while it waits, `Over` once when the wait has ended either way.
+enum class LockWait { Waiting, Over };
+
+// What update() in this thread does while it waits for another copy's lock, in
+// place of a sleep of LOCK_POLL: a window repaints and says what it waits for.
+// `waiter` is to take about LOCK_POLL each time, must not throw and must not
+// change the bank; an empty one puts the sleep back.
+void set_lock_waiter(std::function<void(LockWait)> waiter);
 
 // The bank file the settings name: `bank/path` (relative paths against
 // `working_folder`; "questions.dat" there when not set) and `bank/key`. Throws

@@ -19,12 +19,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-RegularFile::RegularFile(const std::string& path)
+RegularFile::RegularFile(const std::string& path, bool follow_links)
 {
     // A FIFO would block the open and a device may act on it: neither is opened.
     struct stat before { };
-    if (::stat(path.c_str(), &before) != 0) {
+    if ((follow_links ? ::stat(path.c_str(), &before) : ::lstat(path.c_str(), &before)) != 0) {
         error_ = errno;
+        return;
+    }
+    if (S_ISLNK(before.st_mode)) {
+        error_ = ELOOP;
         return;
     }
     if (S_ISDIR(before.st_mode)) {
@@ -37,7 +41,7 @@ RegularFile::RegularFile(const std::string& path)
     }
     // Something else may take the path's place between the look and the open:
     // the open does not wait, and what it opened is looked at again.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -146,6 +150,8 @@ QString file_error_text(int error)
         return u"папка не найдена"_s;
     case EIO:
         return u"ошибка ввода-вывода"_s;
+    case ELOOP:
+        return u"это символическая ссылка, она не читается"_s;
     case ENOMEM:
         return u"не хватает памяти"_s;
     default:
@@ -193,15 +199,39 @@ std::optional<struct stat> trusted_link(const std::string& path, const QString& 
     return link;
 }
 
+void keep_readers_within(const std::string& path, const struct stat& like, bool create)
+{
+    const mode_t allowed
+        = 07700 | ((like.st_mode & S_IRGRP) != 0 ? mode_t(070) : 0) | ((like.st_mode & S_IROTH) != 0 ? mode_t(007) : 0);
+    // The new file is never wider at any moment: the system applies the umask to
+    // the narrowed bits as it makes it.
+    int fd = create ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 & allowed) : -1;
+    const bool made = fd >= 0;
+    if (!made)
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+        mode_t mode = status.st_mode & 07777 & allowed;
+        // Whoever is in the file's group might not be in the bank's.
+        if (made && status.st_gid != like.st_gid && ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0)
+            mode &= ~mode_t(070);
+        if (mode != (status.st_mode & 07777))
+            ::fchmod(fd, mode);
+    }
+    ::close(fd);
+}
+
 namespace {
 
 // read_file; with `missing_is_nothing`, nullopt when nothing is at the path.
-std::optional<QByteArray> read_regular_file(
-    const QString& path, std::size_t cap, const QString& failed, const QString& too_large, bool missing_is_nothing)
+std::optional<QByteArray> read_regular_file(const QString& path, std::size_t cap, const QString& failed,
+    const QString& too_large, bool missing_is_nothing, bool follow_links = true)
 {
     const std::string name = native_path(path);
-    const std::optional<struct stat> link = trusted_link(name, failed);
-    RegularFile file(name);
+    const std::optional<struct stat> link = follow_links ? trusted_link(name, failed) : std::nullopt;
+    RegularFile file(name, follow_links);
     if (file.error() == ENOENT && missing_is_nothing)
         return std::nullopt;
     if (file.error() != 0)
@@ -231,6 +261,11 @@ std::optional<QByteArray> read_regular_file(
 QByteArray read_file(const QString& path, std::size_t cap, const QString& failed, const QString& too_large)
 {
     return *read_regular_file(path, cap, failed, too_large, false);
+}
+
+QByteArray read_file_unlinked(const QString& path, std::size_t cap, const QString& failed)
+{
+    return *read_regular_file(path, cap, failed, {}, false, false);
 }
 
 std::optional<QByteArray> read_file_if_present(

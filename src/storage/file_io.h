@@ -42,7 +42,9 @@ inline constexpr int NOT_REGULAR = -1;
 // when nothing is at the path, NOT_REGULAR, EISDIR or the errno of the failure.
 class RegularFile {
 public:
-    explicit RegularFile(const std::string& path);
+    // With `follow_links` false, a symbolic link at `path` is not followed but
+    // refused with ELOOP.
+    explicit RegularFile(const std::string& path, bool follow_links = true);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
@@ -102,6 +104,15 @@ QString path_from_native(const std::string& path);
 // can. Returns the link as it was seen, or nothing when the path is no link.
 std::optional<struct stat> trusted_link(const std::string& path, const QString& failed);
 
+// For a file that a library opens by its name (a database and its logs): makes
+// it no more readable than `like`. The group's bits go when `like` does not let
+// its group read, the others' bits when it does not let others read. A file of
+// the user's own at `path` is narrowed so; with `create`, when nothing is there,
+// an empty one is made with those bits at most (and the umask's limits), taking
+// like's group where the system lets it, else losing its group's bits. Anything
+// else (another user's file, a failure) is left to the library's own open.
+void keep_readers_within(const std::string& path, const struct stat& like, bool create);
+
 // The whole regular file at `path`, at most `cap` bytes. Throws AppError with
 // `failed` at once for a missing file, a folder, a FIFO, a device or a socket,
 // for a file larger than `cap` (with `too_large` as the reason when given) and
@@ -112,6 +123,10 @@ QByteArray read_file(const QString& path, std::size_t cap, const QString& failed
 // end of a link there) is no failure but nullopt. Throws as read_file does otherwise.
 std::optional<QByteArray> read_file_if_present(
     const QString& path, std::size_t cap, const QString& failed, const QString& too_large = {});
+
+// read_file for a path whose every entry is the program's own (a spool): a
+// symbolic link there, even the user's own, is refused (ELOOP) and not followed.
+QByteArray read_file_unlinked(const QString& path, std::size_t cap, const QString& failed);
 
 // Who may read a file that replaces another: whoever could read the old one (a
 // new file: 0666 less the umask), or, for a file that holds a secret, its owner

@@ -1,5 +1,6 @@
 #include "teacher/lab_store.h"
 
+#include "storage/control_characters.h"
 #include "storage/error.h"
 
 #include <QString>
@@ -73,7 +74,7 @@ Edited add_lab(const BankFile& file, const std::string& name)
 {
     Edited edited;
     edited.bank = file.update([&](Bank& bank) {
-        bank.push_back(Lab { name, {} });
+        bank.push_back(Lab { without_control_characters(name), {} });
         edited.lab = static_cast<int>(bank.size()) - 1;
     });
     return edited;
@@ -87,6 +88,9 @@ std::shared_ptr<const Bank> delete_lab(const BankFile& file, const ShownLab& sho
 Edited put_question(
     const BankFile& file, const ShownLab& lab, const std::optional<ShownQuestion>& replaced, Question question)
 {
+    question.question = without_control_characters(question.question);
+    for (std::string& option : question.answers)
+        option = without_control_characters(option);
     Edited edited;
     edited.bank = file.update([&](Bank& bank) {
         edited.lab = find_lab(bank, lab);

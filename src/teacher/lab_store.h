@@ -46,6 +46,9 @@ int find_lab(const Bank& bank, const ShownLab& shown);
 // Where the question `shown` now stands in `lab`; throws AppError likewise.
 int find_question(const Lab& lab, const ShownQuestion& shown);
 
+// A name or text typed or pasted into the editor is stored without the control
+// characters no text of the bank holds (storage/control_characters.h).
+
 // Appends a new test without questions, named `name` as typed.
 Edited add_lab(const BankFile& file, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include "teacher/lab_questions.h"
 #include "teacher/lab_settings.h"
 #include "teacher/lab_store.h"
+#include "teacher/lock_wait_notice.h"
 #include "teacher/log.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -54,6 +55,7 @@ TeacherPanel::TeacherPanel(Navigator* root)
     fit_to_text(lesson_button);
     row->insertWidget(row->count() - 1, lesson_button);
     column.finish();
+    show_lock_waits(this);
 }
 
 // The records are the snapshot's own tests, which the pupil's list of tests then

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -42,6 +43,17 @@ TEST(MalformedFiles, AreRefusedWithTheLineAndColumn)
             u"главный элемент <html>"_s },
         { ExchangeFormat::MoodleXml, "", u"строка 1"_s, u""_s },
         { ExchangeFormat::MoodleXml, "<quiz>\n<a>&nbsp;</a></quiz>", u"строка 2, столбец"_s, u"nbsp"_s },
+        // A control character would reach the journal's server, which refuses
+        // every attempt at the question: the file is refused where it stands.
+        { ExchangeFormat::Gift, "Хороший {=да ~нет}\nВоп\0рос {=да ~нет}"s, u"строка 2, столбец 4"_s, u"U+0000"_s },
+        { ExchangeFormat::Gift, "::Назв\x1B::Вопрос {=да ~нет}", u"строка 1, столбец 7"_s, u"U+001B"_s },
+        { ExchangeFormat::Gift, "Вопрос {=да ~н\x7Fет}", u"строка 1, столбец 15"_s, u"U+007F"_s },
+        { ExchangeFormat::Aiken, "Вопрос?\nA) д\0а\nB) нет\nANSWER: A"s, u"строка 2, столбец 5"_s, u"U+0000"_s },
+        { ExchangeFormat::Aiken, "Вопрос\xC2\x85?\nA) да\nB) нет\nANSWER: A", u"строка 1, столбец 7"_s, u"U+0085"_s },
+        { ExchangeFormat::MoodleXml,
+            "<quiz>\n<question type=\"multichoice\"><name><text>&#1;</text></name></question></quiz>", u"строка 2"_s,
+            u""_s },
+        { ExchangeFormat::MoodleXml, "<quiz>\n<question>\0</question></quiz>"s, u"строка 2"_s, u""_s },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -115,6 +116,22 @@ private slots:
         QVERIFY(timer.elapsed() < QUICK_MS);
         struct stat info { };
         QVERIFY(::lstat(bank_file().path().c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
+    // A bank path in a folder that is not there showed an empty list and nothing else.
+    void bank_in_a_missing_folder_is_told_by_both_modes()
+    {
+        // The user's own settings file holds the teacher's account.
+        sandbox->write_system_settings("[bank]\npath=нет такой папки/questions.dat\n");
+        click(app->frame<MainPage>(), u"student"_s);
+        QVERIFY2(error_text().contains(u"не существует"_s), "no box on «Студент»");
+        QCOMPARE(app->current_page(), app->frame<MainPage>());
+        log_in();
+        const QString text = error_text();
+        QVERIFY2(text.contains(u"не существует"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"нет такой папки"_s), qPrintable(text));
+        QCOMPARE(app->current_page(), app->frame<TeacherLogin>());
+        QVERIFY(!QFileInfo::exists(sandbox->file(u"нет такой папки"_s)));
     }
 
     // Another user's link at the bank's path is neither read nor written through.

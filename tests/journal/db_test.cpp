@@ -3,8 +3,12 @@
 // once, and the rights of the pupils' role.
 #include "journal_fixture.h"
 
+#include "journal/spool.h"
 #include "storage/error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +18,9 @@
 #include <functional>
 #include <limits>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -292,6 +299,83 @@ TEST(JournalSqlite, KeepsItsFileBesideTheBankInWalModeWithForeignKeys)
     EXPECT_EQ(query.value(0).toString(), u"wal"_s);
     ASSERT_TRUE(query.exec(u"PRAGMA foreign_keys"_s) && query.next());
     EXPECT_EQ(query.value(0).toInt(), 1);
+}
+
+// In a folder others can write to, another user's link at a journal's file
+// would send pupils' attempts into a file of theirs or somewhere of their choosing.
+TEST(JournalSqlite, RefusesAnotherUsersLinkAtItsFilesAndSpoolsTheAttempt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    for (const QString& suffix : { u""_s, u"-wal"_s, u"-shm"_s }) {
+        Sandbox sandbox;
+        Sandbox elsewhere;
+        JournalConfig config;
+        config.folder = sandbox.path();
+        const QByteArray link = QFile::encodeName(sandbox.file(u"results.sqlite"_s + suffix));
+        const QString target = elsewhere.file(u"planted"_s);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), 65534, 65534), 0);
+        try {
+            JournalDb db(config);
+            ADD_FAILURE() << "another user's link at results.sqlite" << suffix.toStdString() << " was followed";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.user_text().contains(u"символическая ссылка другого пользователя"_s))
+                << error.user_text().toStdString();
+        }
+        const QString spool = sandbox.file(u"spool"_s);
+        EXPECT_EQ(record_attempt(make_attempt(u"Иванов"_s, u"7Б"_s, u"Дроби"_s, {}), config, spool), Recorded::Spooled);
+        EXPECT_EQ(spooled_count(spool), 1);
+        EXPECT_FALSE(QFileInfo::exists(target)) << suffix.toStdString();
+    }
+}
+
+// Pupils' names, answers and grades are read by nobody who may not read the
+// bank: the journal's files are no wider than the bank's, new or old.
+TEST(JournalSqlite, IsReadableByNoMoreThanTheBank)
+{
+    struct Case {
+        const char* name;
+        mode_t bank;
+        mode_t old_journal; // 0: none yet
+        mode_t umask;
+        mode_t journal;
+    };
+    const Case cases[] = {
+        { "a new journal beside a bank of 0640", 0640, 0, 022, 0640 },
+        { "a new journal beside a bank of 0600", 0600, 0, 022, 0600 },
+        { "a new journal beside a bank of 0644", 0644, 0, 022, 0644 },
+        { "a group's journal beside a group's bank", 0660, 0, 002, 0660 },
+        { "the umask still holds", 0644, 0, 077, 0600 },
+        { "an old journal of 0644 beside a bank of 0640", 0640, 0644, 022, 0640 },
+        { "an old journal narrower than the bank", 0644, 0600, 022, 0600 },
+    };
+    for (const Case& c : cases) {
+        Sandbox sandbox;
+        const QString bank = sandbox.file(u"questions.dat"_s);
+        ASSERT_TRUE(QFile(bank).open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chmod(QFile::encodeName(bank).constData(), c.bank), 0);
+        const QString file = sandbox.file(u"results.sqlite"_s);
+        JournalConfig config;
+        config.folder = sandbox.path();
+        config.bank = bank;
+        const mode_t before = ::umask(c.umask);
+        if (c.old_journal != 0) {
+            JournalDb(config).write(make_attempt(u"Иванов"_s, u"7Б"_s, u"Дроби"_s, {}));
+            for (const QString& part : { file, file + u"-wal"_s, file + u"-shm"_s })
+                ::chmod(QFile::encodeName(part).constData(), c.old_journal);
+        }
+        {
+            JournalDb db(config);
+            db.write(make_attempt(u"Петров"_s, u"7Б"_s, u"Дроби"_s, {}));
+            for (const QString& part : { file, file + u"-wal"_s, file + u"-shm"_s }) {
+                struct stat status { };
+                ASSERT_EQ(::stat(QFile::encodeName(part).constData(), &status), 0) << part.toStdString();
+                EXPECT_EQ(status.st_mode & 0777, c.journal) << c.name << ": " << part.toStdString();
+            }
+        }
+        ::umask(before);
+    }
 }
 
 TEST(JournalSqlite, RefusesAJournalOfANewerProgram)

@@ -171,6 +171,35 @@ TEST(JournalExport, CsvOfAttemptsOpensInARussianSpreadsheet)
     EXPECT_EQ(lines[3], u""_s);
 }
 
+// A spreadsheet opening the CSV makes a formula of a text that begins like
+// one; a pupil's name must stay a name, and a number a number.
+TEST(JournalExport, CsvTextThatLooksLikeAFormulaStaysText)
+{
+    const std::pair<QString, QString> names[] = {
+        { u"=HYPERLINK(\"x\")"_s, u"\"'=HYPERLINK(\"\"x\"\")\""_s },
+        { u"=cmd|' /C calc'!A0"_s, u"'=cmd|' /C calc'!A0"_s },
+        { u"@SUM(1+1)"_s, u"'@SUM(1+1)"_s },
+        { u"+7 999"_s, u"'+7 999"_s },
+        { u"-Петров"_s, u"'-Петров"_s },
+        { u"\tИванов"_s, u"'\tИванов"_s },
+        { u"\rИванов"_s, u"\"'\rИванов\""_s },
+        { u"Иванов=Пётр"_s, u"Иванов=Пётр"_s },
+        { u"'Иванов"_s, u"'Иванов"_s },
+    };
+    for (const auto& [name, field] : names) {
+        Attempt attempt = make_attempt(name, name, name, {}, 5);
+        attempt.computer = name;
+        attempt.system_user = name;
+        attempt.score = -3;
+        attempt.max_score = 10;
+        const QStringList lines = QString::fromUtf8(attempts_csv({ attempt }).mid(3)).split(u"\r\n"_s);
+        ASSERT_GE(lines.size(), 2);
+        const QString expected = u"%1;%1;%1;-3;10;"_s.arg(field);
+        EXPECT_TRUE(lines[1].contains(expected)) << lines[1].toStdString() << " lacks " << expected.toStdString();
+        EXPECT_TRUE(lines[1].contains(u";%1;%1;"_s.arg(field))) << lines[1].toStdString();
+    }
+}
+
 TEST(JournalExport, XlsxHasSheetsOfAttemptsAnswersAndAnalysis)
 {
     Sandbox sandbox;

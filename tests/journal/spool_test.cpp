@@ -226,6 +226,32 @@ TEST(JournalSpool, AnEntryThatIsNoFileHoldsNothingUp)
     EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 
+// A link in the spool, even the user's own, is no attempt of the spool's: what
+// it points at (another folder's file, /etc/shadow) is neither read nor delivered.
+TEST(JournalSpool, ALinkInTheSpoolIsKeptAsideUnread)
+{
+    Sandbox sandbox;
+    const QString folder = sandbox.file(u"spool"_s);
+    const QString outside = sandbox.file(u"outside"_s);
+    const Attempt planted = make_attempt(u"Подложный"_s, u"7Б"_s, u"Дроби"_s, {});
+    spool_attempt(planted, outside);
+    const QString target = QDir(outside).filePath(planted.id + u".json"_s);
+    spool_attempt(sample(), folder);
+    const QString link = QDir(folder).filePath(planted.id + u".json"_s);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+
+    JournalConfig config;
+    config.folder = sandbox.path();
+    JournalDb db(config);
+    const Delivery delivery = deliver_spool(db, folder);
+    EXPECT_EQ(delivery.delivered, 1);
+    EXPECT_EQ(delivery.unreadable, 1);
+    EXPECT_EQ(delivery.waiting, 0);
+    EXPECT_EQ(db.count({}), 1);
+    EXPECT_TRUE(QFileInfo(link + u".unreadable"_s).isSymLink());
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
 // record_attempt keeps its connection open between attempts: the next attempt
 // must still go into the file that is at the journal's place then.
 TEST(JournalSpool, RecordsIntoTheFileAtTheJournalsPlaceWhenItWasRemovedOrReplaced)

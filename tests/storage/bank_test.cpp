@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,31 @@ TEST_F(BankFiles, MissingFileReadsEmptyAndIsNotCreated)
 {
     EXPECT_TRUE(bank().load().empty());
     EXPECT_FALSE(QFile::exists(bank_path()));
+}
+
+// A bank path in a folder that is not there is a wrong setting, not an empty
+// bank: the teacher would see an empty list and nothing else.
+TEST_F(BankFiles, ABankInAMissingFolderSaysTheFolderIsNotThere)
+{
+    const std::string missing = at(u"нет такой папки"_s) + "/questions.dat";
+    const ::BankFile file(missing, 0);
+    const std::function<void()> reads[] = {
+        [&] { file.load(); },
+        [&] { file.snapshot(); },
+        [&] { file.update([](Bank& bank) {
+                  bank.push_back(Lab { "Тест", {} });
+              }); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "read a bank in a missing folder";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.user_text().contains(u"не существует"_s)) << error.user_text().toStdString();
+            EXPECT_TRUE(error.user_text().contains(u"нет такой папки"_s)) << error.user_text().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(sandbox.file(u"нет такой папки"_s)));
 }
 
 TEST_F(BankFiles, EmptyBankIsTwoScrambledBytes)

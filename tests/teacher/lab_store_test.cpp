@@ -5,14 +5,18 @@
 #include "support/child_process.h"
 #include "support/sandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +56,21 @@ TEST_F(TwoCopies, BothAddedTestsSurvive)
     EXPECT_EQ(lab_names(*by_b.bank), (std::vector<std::string> { "Тест А", "Тест Б" }));
     EXPECT_EQ(by_b.lab, 1);
     EXPECT_EQ(a.load(), *by_b.bank);
+}
+
+// A NUL pasted into a name or a question would make the journal's server
+// refuse every attempt at it; tabs and line breaks are text and stay.
+TEST_F(TwoCopies, TheEditorStoresNoControlCharacters)
+{
+    using namespace std::string_literals;
+    const Edited added = add_lab(a, "Те\0ст\x1B 1\x7F"s);
+    EXPECT_EQ(lab_names(*added.bank), (std::vector<std::string> { "Тест 1" }));
+    const Edited put = put_question(a, ShownLab { 0, "Тест 1" }, std::nullopt,
+        make_question("Воп\0рос\tс\nпереносом\r\n"s, { "д\x01а\xC2\x85"s, "нет\xC2\xA0" }));
+    const Question& stored = (*put.bank)[0].questions.at(0);
+    EXPECT_EQ(stored.question, "Вопрос\tс\nпереносом\r\n");
+    EXPECT_EQ(stored.answers, (std::vector<std::string> { "да", "нет\xC2\xA0" }));
+    EXPECT_EQ(a.load(), *put.bank);
 }
 
 TEST_F(TwoCopies, EditLandsInItsTestAfterAnotherIsDeleted)
@@ -370,6 +389,97 @@ TEST_F(TwoCopies, BusyLockRefusesStaleLockIsTakenOver)
     ASSERT_TRUE(QFile::exists(QString::fromStdString(a.lock_path()))) << "the dead process's lock is gone already";
     EXPECT_EQ(lab_names(*add_lab(a, "Тест 4").bank).back(), "Тест 4");
     for (int fd : { to_child[0], to_child[1], to_parent[0], to_parent[1] })
+        ::close(fd);
+}
+
+// A lock that no waiting frees is named at once: a folder at its place, or a
+// lock left by a copy that has ended which this user cannot remove. Neither is
+// "another copy is saving" after a wait of seconds.
+TEST_F(TwoCopies, ALockThatNoWaitFreesIsNamedAtOnce)
+{
+    a.save(three_tests());
+    const QString lock = QString::fromStdString(a.lock_path());
+    ASSERT_TRUE(QDir().mkdir(lock));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        add_lab(a, "Тест 4");
+        ADD_FAILURE() << "changed with a folder at the lock's place";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.user_text().contains(u"файла блокировки %1 папка"_s.arg(lock)))
+            << error.user_text().toStdString();
+        EXPECT_FALSE(error.user_text().contains(u"другая копия"_s)) << error.user_text().toStdString();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(a.load(), three_tests());
+    ASSERT_TRUE(QDir().rmdir(lock));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a change as another user";
+    // A copy that ended without removing its lock, in a folder where the user
+    // trying next may not remove files.
+    ASSERT_EQ(in_child(0,
+                  [&] {
+                      // Never let go: the child ends as a crash would.
+                      auto* held = new QLockFile(lock);
+                      return held->tryLock(0) ? 0 : 1;
+                  }),
+        0);
+    ASSERT_TRUE(QFile::exists(lock));
+    const QByteArray folder = QFile::encodeName(sandbox.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    const int code = in_child(20, [&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 3;
+        const auto began = std::chrono::steady_clock::now();
+        try {
+            add_lab(a, "Тест 4");
+            return 1;
+        } catch (const AppError& error) {
+            if (!error.user_text().contains(u"не удалось удалить"_s) || error.user_text().contains(u"другая копия"_s))
+                return 2;
+        }
+        return std::chrono::steady_clock::now() - began < 1s ? 0 : 4;
+    });
+    ::chmod(folder.constData(), 0700);
+    EXPECT_EQ(code, 0) << "1: changed, 2: wrong message, 3: no other user, 4: it waited";
+}
+
+// While the lock is another copy's, the waiter the window set hears of the wait
+// in place of a sleep, and once that it is over; the change then goes ahead.
+TEST_F(TwoCopies, AWaitForTheLockIsToldToTheWaiter)
+{
+    a.save(three_tests());
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        QLockFile lock(QString::fromStdString(b.lock_path()));
+        const char byte = lock.tryLock(0) ? 'y' : 'n';
+        (void)!::write(to_parent[1], &byte, 1);
+        ::usleep(400'000);
+        lock.unlock();
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(to_parent[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    int waiting = 0;
+    int over = 0;
+    set_lock_waiter([&](LockWait state) {
+        if (state == LockWait::Waiting) {
+            ++waiting;
+            std::this_thread::sleep_for(BankFile::LOCK_POLL);
+        } else
+            ++over;
+    });
+    const Edited edited = add_lab(a, "Тест 4");
+    set_lock_waiter({});
+    EXPECT_EQ(lab_names(*edited.bank).back(), "Тест 4");
+    EXPECT_GE(waiting, 3);
+    EXPECT_EQ(over, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    for (int fd : { to_parent[0], to_parent[1] })
         ::close(fd);
 }
 

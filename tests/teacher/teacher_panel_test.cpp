@@ -10,9 +10,15 @@
 #include "teacher/teacher_panel.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QTimer>
 
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -104,6 +110,43 @@ private slots:
             click(panel, button);
         QCOMPARE(lab_names(bank_file().load()), Names { "А" });
         QCOMPARE(app->current_page(), panel);
+    }
+
+    // Another copy saving: the window goes on painting with a line that says
+    // what it waits for, the line goes, and the change is made once the lock is free.
+    void a_wait_for_the_lock_keeps_the_window_painting()
+    {
+        enter({ Lab { "Механика", {} } });
+        int to_parent[2];
+        QVERIFY(::pipe(to_parent) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            QLockFile lock(QString::fromStdString(bank_file().lock_path()));
+            const char byte = lock.tryLock(0) ? 'y' : 'n';
+            (void)!::write(to_parent[1], &byte, 1);
+            ::usleep(700'000);
+            lock.unlock();
+            ::_exit(0);
+        }
+        char locked = 0;
+        QCOMPARE(::read(to_parent[0], &locked, 1), 1);
+        QCOMPARE(locked, 'y');
+        QString seen;
+        QTimer::singleShot(300, panel, [&] {
+            if (auto* notice = app->findChild<QLabel*>(u"lock_wait_notice"_s); notice && notice->isVisible())
+                seen = notice->text();
+        });
+        answers->answer_prompt(u"Оптика"_s);
+        click(panel, u"add_lab"_s);
+        int status = 0;
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        for (int fd : { to_parent[0], to_parent[1] })
+            ::close(fd);
+        QCOMPARE(seen, u"Жду, пока другая копия программы сохранит банк…"_s);
+        QVERIFY(!app->findChild<QLabel*>(u"lock_wait_notice"_s));
+        QVERIFY(answers->of_kind(u"error"_s).empty());
+        QCOMPARE(lab_names(bank_file().load()), (Names { "Механика", "Оптика" }));
+        QCOMPARE(rows(panel->listbox), (QStringList { u"Механика"_s, u"Оптика"_s }));
     }
 
     void add_lab_data()
