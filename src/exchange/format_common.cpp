@@ -114,21 +114,6 @@ QString unexportable_reason(const Question& question)
 
 namespace {
 
-int base64_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 // Whether `text` is what QByteArray::toBase64 gives for the bytes it decodes to:
 // one line, padded, and no bits set beyond the last byte.
 bool is_one_line_base64(std::string_view text)
