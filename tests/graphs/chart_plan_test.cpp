@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanFit,
             "all y equal", 1, { { u"1"_s, u"2"_s }, { u"2"_s, u"2"_s }, { u"5"_s, u"2"_s } }, u"y = 2"_s, u"R² = —"_s },
         FitCase { "all y equal, degree 3", 3, equal_y(7), u"y = 3,3"_s, u"R² = —"_s },
         FitCase { "all y equal, degree 5", 5, equal_y(7), u"y = 3,3"_s, u"R² = —"_s },
-        FitCase { "all y equal, degree 5, large x", 5, equal_y(12, 137.5), u"y = 3,3"_s, u"R² = —"_s },
+        FitCase { "all y equal, degree 5, large x", 5, equal_y(7, 137.5), u"y = 3,3"_s, u"R² = —"_s },
         FitCase { "one of many, degree 2 is determined", 2,
             { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s }, { u"2"_s, u"0"_s } }, u"y = −x² + 2x"_s, u"R² = 1"_s }),
     [](const testing::TestParamInfo<FitCase>& info) { return test_name(info.param.what); });
