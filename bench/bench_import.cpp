@@ -4,7 +4,13 @@
 // ratio (figure / floor, goal at most 2); file_mb, peak_mb (the growth of the
 // peak resident memory over one import) and memory_ratio (peak / file, goal at
 // most 2).
+//
+// Importing GIFT files of 1 MB and of 30 MB made of the same short questions:
+// the time per megabyte of the large file against its floor, the time per
+// megabyte of the small one. Counters: ms_per_mb_1, ms_per_mb_30 and ratio
+// (goal at most 1.5: a reader that is linear in the file's size).
 //   build/test/bench/bench_import
+#include "exchange/gift.h"
 #include "exchange/moodle_xml.h"
 
 #include <QBuffer>
@@ -123,6 +129,62 @@ void BM_MoodleXmlImport(benchmark::State& state)
     state.counters["memory_ratio"] = peak / double(bytes.size());
 }
 BENCHMARK(BM_MoodleXmlImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// A GIFT file of about `megabytes` MB of short questions of every kind a
+// teacher's bank holds: titled and untitled, choices, true/false, comments and
+// the odd essay (skipped).
+std::string gift_file(std::size_t megabytes)
+{
+    std::string out = "// Банк вопросов\n$CATEGORY: $course$/Физика\n\n";
+    for (int q = 0; out.size() < (megabytes << 20); ++q) {
+        const std::string n = std::to_string(q);
+        switch (q % 5) {
+        case 0:
+            out += "::Вопрос " + n + ":: Единица силы? {=ньютон ~джоуль ~ватт}\n\n";
+            break;
+        case 1:
+            out += "Сколько будет " + n + " + 1? {\n\t=" + std::to_string(q + 1) + "\n\t~" + n + "\n}\n\n";
+            break;
+        case 2:
+            out += "// вопрос " + n + "\nЗемля вращается вокруг Солнца. {T}\n\n";
+            break;
+        case 3:
+            out += "::Q" + n + "::[html]<p>Вода кипит при <b>50 °C</b></p>{F}\n\n";
+            break;
+        default:
+            out += "::Эссе " + n + ":: Опишите опыт {}\n\n";
+        }
+    }
+    return out;
+}
+
+void BM_GiftLinear(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string small = gift_file(1);
+    const std::string large = gift_file(30);
+    std::chrono::duration<double, std::milli> small_time { 0 };
+    std::chrono::duration<double, std::milli> large_time { 0 };
+    for (auto _ : state) {
+        const auto before = Clock::now();
+        const ImportResult a = import_gift(small);
+        const auto between = Clock::now();
+        const ImportResult b = import_gift(large);
+        const auto after = Clock::now();
+        if (a.questions.empty() || b.questions.size() < a.questions.size() * 25)
+            state.SkipWithError("the questions were not all imported");
+        small_time += between - before;
+        large_time += after - between;
+        state.SetIterationTime(std::chrono::duration<double>(after - between).count());
+    }
+    const double n = double(state.iterations());
+    const double per_mb_small = small_time.count() / n / (double(small.size()) / (1 << 20));
+    const double per_mb_large = large_time.count() / n / (double(large.size()) / (1 << 20));
+    state.counters["ms_per_mb_1"] = per_mb_small;
+    state.counters["ms_per_mb_30"] = per_mb_large;
+    state.counters["ratio"] = per_mb_large / per_mb_small;
+}
+BENCHMARK(BM_GiftLinear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

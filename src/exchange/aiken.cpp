@@ -56,7 +56,7 @@ QString fit_reason(const Question& q)
 
 } // namespace
 
-ImportResult import_aiken(std::string_view bytes)
+ImportResult import_aiken(std::string_view bytes, ImportProgress* progress)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), AIKEN);
     const QString decoded = decode_utf8(bytes, AIKEN);
@@ -68,6 +68,8 @@ ImportResult import_aiken(std::string_view bytes)
     QStringList text;
     std::int64_t start = 0;
     for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (n % 4096 == 0)
+            advance(progress, n, lines.size());
         const std::int64_t line_no = n + 1;
         const QString line = lines[n].trimmed();
         const auto option = option_re().match(line);

@@ -9,8 +9,9 @@
 
 // Throws AppError (malformed file) for invalid UTF-8, an option or ANSWER line
 // without a question, options out of order, a question without options or
-// without its ANSWER line, and an answer letter that names no option.
-ImportResult import_aiken(std::string_view bytes);
+// without its ANSWER line, and an answer letter that names no option; throws
+// ImportCancelled when `progress` is cancelled.
+ImportResult import_aiken(std::string_view bytes, ImportProgress* progress = nullptr);
 
 // Writes the questions that fit Aiken: two to 26 options and a text that is not
 // blank and does not start like an option or an ANSWER line. The text and each

@@ -72,21 +72,21 @@ ExchangeFormat guess_format(const QString& path, std::string_view bytes)
     return answer_line.match(text).hasMatch() ? ExchangeFormat::Aiken : ExchangeFormat::Gift;
 }
 
-ImportResult import_questions(std::string_view bytes, ExchangeFormat format)
+ImportResult import_questions(std::string_view bytes, ExchangeFormat format, ImportProgress* progress)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), format);
     switch (format) {
     case ExchangeFormat::Gift:
-        return import_gift(bytes);
+        return import_gift(bytes, progress);
     case ExchangeFormat::Aiken:
-        return import_aiken(bytes);
+        return import_aiken(bytes, progress);
     case ExchangeFormat::MoodleXml:
-        return import_moodle_xml(bytes);
+        return import_moodle_xml(bytes, progress);
     }
     return {};
 }
 
-ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format)
+ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format, ImportProgress* progress)
 {
     // A chosen "file" may be a FIFO or a device: it is refused at once, neither
     // waited on nor read without end.
@@ -94,7 +94,7 @@ ImportResult import_file(const QString& path, std::optional<ExchangeFormat> form
         = read_file(path, static_cast<std::size_t>(MAX_IMPORT_BYTES), u"Не удалось открыть файл «%1»: %2"_s,
             u"файл слишком велик, импортируются файлы до %1 МБ"_s.arg(MAX_IMPORT_BYTES >> 20));
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return import_questions(text, format.value_or(guess_format(path, text)));
+    return import_questions(text, format.value_or(guess_format(path, text)), progress);
 }
 
 ExportResult export_lab(const Lab& lab, ExchangeFormat format)
@@ -117,21 +117,40 @@ ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& p
     return result;
 }
 
-QString import_summary(const ImportResult& result)
+ImportReport import_report(const ImportResult& result)
 {
     const qsizetype done = static_cast<qsizetype>(result.questions.size());
     const qsizetype skipped = static_cast<qsizetype>(result.skipped.size());
-    QString text = u"Импортировано %1 %2."_s.arg(done).arg(questions_word(done));
-    if (skipped == 0)
-        return text;
-    text += u" Пропущено %1 %2:"_s.arg(skipped).arg(questions_word(skipped));
-    for (const SkippedQuestion& s : std::span(result.skipped).first(std::min(result.skipped.size(), LISTED))) {
-        text += u"\n• строка %1"_s.arg(s.line);
+    const qsizetype losses = static_cast<qsizetype>(result.losses.size());
+    ImportReport report;
+    report.summary = u"Импортировано %1 %2."_s.arg(done).arg(questions_word(done));
+    if (skipped > 0)
+        report.summary += u" Пропущено %1 %2: в тесте бывают только вопросы с одним верным ответом."_s.arg(skipped).arg(
+            questions_word(skipped));
+    if (losses > 0)
+        report.summary += u" %1 %2 без своих картинок: в вопросе бывает одна картинка, вложенная в файл."_s
+                              .arg(plural(losses, u"Импортирован"_s, u"Импортировано"_s, u"Импортировано"_s))
+                              .arg(u"%1 %2"_s.arg(losses).arg(questions_word(losses)));
+    const auto where = [](const SkippedQuestion& s) {
+        QString text = u"строка %1"_s.arg(s.line);
         if (!s.name.isEmpty())
             text += u" («%1»)"_s.arg(s.name);
-        text += u": "_s + s.reason;
-    }
-    return text + and_more(result.skipped.size());
+        return text;
+    };
+    for (const SkippedQuestion& s : result.skipped)
+        report.items << where(s) + u": "_s + s.reason;
+    for (const SkippedQuestion& s : result.losses)
+        report.items << where(s) + u": импортирован, но "_s + s.reason;
+    return report;
+}
+
+QString import_summary(const ImportResult& result)
+{
+    const ImportReport report = import_report(result);
+    QString text = report.summary;
+    for (const QString& item : report.items.first(std::min<qsizetype>(report.items.size(), LISTED)))
+        text += u"\n• "_s + item;
+    return text + and_more(static_cast<std::size_t>(report.items.size()));
 }
 
 QString export_summary(const ExportResult& result)

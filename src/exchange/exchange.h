@@ -4,6 +4,7 @@
 #include "storage/bank.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string_view>
@@ -32,15 +33,18 @@ ExchangeFormat export_format(const QString& path);
 // unknown names, by its content: Aiken when a line «ANSWER: X» ends a question.
 ExchangeFormat guess_format(const QString& path, std::string_view bytes);
 
-// The questions of `bytes` in `format`. Throws AppError with a Russian text when
-// the file is too large or malformed; nothing is imported then.
-ImportResult import_questions(std::string_view bytes, ExchangeFormat format);
+// The questions of `bytes` in `format`, telling `progress` how far it has read.
+// Throws AppError with a Russian text when the file is too large or malformed,
+// and ImportCancelled when `progress` is cancelled; nothing is imported then.
+ImportResult import_questions(std::string_view bytes, ExchangeFormat format, ImportProgress* progress = nullptr);
 
 // Imports the file at `path` in `format`, or the guessed format. Throws AppError
 // when the file cannot be read or is refused; at once, before reading anything,
 // for what is no regular file (a FIFO, a device) and for a file larger than
-// MAX_IMPORT_BYTES.
-ImportResult import_file(const QString& path, std::optional<ExchangeFormat> format = std::nullopt);
+// MAX_IMPORT_BYTES; ImportCancelled when `progress` is cancelled. Safe to run
+// outside the window's thread.
+ImportResult import_file(
+    const QString& path, std::optional<ExchangeFormat> format = std::nullopt, ImportProgress* progress = nullptr);
 
 // The test written in `format`.
 ExportResult export_lab(const Lab& lab, ExchangeFormat format);
@@ -49,7 +53,17 @@ ExportResult export_lab(const Lab& lab, ExchangeFormat format);
 // cannot be written; the old file at `path` is then intact.
 ExportResult export_file(const Lab& lab, ExchangeFormat format, const QString& path);
 
-// What the teacher is told after an import or an export, in Russian: the counts,
-// and the first 20 skipped or left-out questions with the number of the rest.
+// What the teacher is told after an import, in Russian: `summary` gives the
+// counts; `items` has one line for every skipped question and every question
+// imported without a picture of its file, all of them, for a scrolling list.
+struct ImportReport {
+    QString summary;
+    QStringList items;
+};
+ImportReport import_report(const ImportResult& result);
+
+// What the teacher is told after an import or an export, in Russian, as one
+// text: the counts, and the first 20 skipped or left-out questions with the
+// number of the rest.
 QString import_summary(const ImportResult& result);
 QString export_summary(const ExportResult& result);

@@ -4,6 +4,8 @@
 #include "storage/error.h"
 #include "storage/picture.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -43,6 +45,14 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left)
 }
 
 } // namespace
+
+void ImportProgress::advance(std::int64_t done, std::int64_t total, int from, int to)
+{
+    if (cancelled())
+        throw ImportCancelled();
+    const std::int64_t part = total > 0 ? std::clamp<std::int64_t>(done, 0, total) * (to - from) / total : 0;
+    share.store(from + static_cast<int>(part), std::memory_order_relaxed);
+}
 
 QString format_name(ExchangeFormat format)
 {
@@ -113,10 +123,44 @@ void refuse_control_characters(const QString& text, ExchangeFormat format)
 
 QString short_name(const QString& text)
 {
-    QString first = text.trimmed().section(u'\n', 0, 0).trimmed();
-    if (first.size() > 60)
-        first = first.left(59) + u'…';
-    return first;
+    constexpr qsizetype longest = 60;
+    const QString first = text.trimmed().section(u'\n', 0, 0).simplified();
+    if (first.size() <= longest)
+        return first;
+    // The last space that leaves room for «…»; a first word longer than that is cut.
+    qsizetype cut = first.lastIndexOf(u' ', longest - 1);
+    if (cut <= 0)
+        cut = longest - 1;
+    return first.left(cut) + u'…';
+}
+
+QString question_kind(const QString& moodle_type)
+{
+    static const std::pair<QStringView, QStringView> kinds[] = {
+        { u"multichoice", u"вопрос с выбором ответа" },
+        { u"truefalse", u"вопрос «верно или неверно»" },
+        { u"shortanswer", u"вопрос с вводом ответа" },
+        { u"numerical", u"вопрос с вводом числа" },
+        { u"essay", u"эссе" },
+        { u"matching", u"вопрос на соответствие" },
+        { u"randomsamatch", u"случайный вопрос на соответствие" },
+        { u"description", u"описание (не вопрос)" },
+        { u"multianswer", u"вопрос с пропусками в тексте" },
+        { u"cloze", u"вопрос с пропусками в тексте" },
+        { u"calculated", u"вычисляемый вопрос" },
+        { u"calculatedsimple", u"вычисляемый вопрос" },
+        { u"calculatedmulti", u"вычисляемый вопрос с выбором" },
+        { u"ddwtos", u"перетаскивание слов в текст" },
+        { u"gapselect", u"выбор пропущенных слов" },
+        { u"ddimageortext", u"перетаскивание на картинку" },
+        { u"ddmarker", u"отметки на картинке" },
+        { u"ordering", u"вопрос на упорядочивание" },
+        { u"random", u"случайный вопрос" },
+    };
+    for (const auto& [type, kind] : kinds)
+        if (moodle_type.compare(type, Qt::CaseInsensitive) == 0)
+            return kind.toString();
+    return u"вопрос вида «%1»"_s.arg(moodle_type);
 }
 
 QString unexportable_reason(const Question& question)
@@ -129,21 +173,6 @@ QString unexportable_reason(const Question& question)
 }
 
 namespace {
-
-int base64_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
 
 // Whether `text` is what QByteArray::toBase64 gives for the bytes it decodes to:
 // one line, padded, and no bits set beyond the last byte.

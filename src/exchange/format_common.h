@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,37 @@ QString format_name(ExchangeFormat format);
 // the limit is generous, yet far below what would exhaust memory.
 inline constexpr std::int64_t MAX_IMPORT_BYTES = 32 * 1024 * 1024;
 
+// How far an import running outside the window's thread has gone, and the
+// teacher's wish to stop it. The window reads and cancels, the reader advances;
+// both may do so from their own threads at once.
+class ImportProgress {
+public:
+    // Asks the reader to stop at its next step.
+    void cancel() { stop.store(true, std::memory_order_relaxed); }
+    bool cancelled() const { return stop.load(std::memory_order_relaxed); }
+    // The part done, in thousandths (0 to 1000).
+    int permille() const { return share.load(std::memory_order_relaxed); }
+    // Records that `done` of `total` steps of the stage from `from` to `to`
+    // thousandths are done. Throws ImportCancelled when cancel() was called.
+    void advance(std::int64_t done, std::int64_t total, int from = 0, int to = 1000);
+
+private:
+    std::atomic<bool> stop { false };
+    std::atomic<int> share { 0 };
+};
+
+// What a cancelled import throws out of its reader; nothing is imported then.
+struct ImportCancelled : std::exception {
+    const char* what() const noexcept override { return "import cancelled"; }
+};
+
+// ImportProgress::advance on `progress` when there is one.
+inline void advance(ImportProgress* progress, std::int64_t done, std::int64_t total, int from = 0, int to = 1000)
+{
+    if (progress != nullptr)
+        progress->advance(done, total, from, to);
+}
+
 // A question of the file that was not imported, and why (in Russian).
 struct SkippedQuestion {
     std::int64_t line = 0; // where the question starts in the file, from 1
@@ -36,6 +69,8 @@ struct SkippedQuestion {
 struct ImportResult {
     std::vector<Question> questions; // in the order of the file
     std::vector<SkippedQuestion> skipped;
+    // Questions imported without something of theirs (a picture), and what.
+    std::vector<SkippedQuestion> losses;
 };
 
 // A question of the test that an export left out or wrote with a loss.
@@ -72,8 +107,14 @@ QString control_character_reason(QStringView text, qsizetype at);
 // Throws AppError when `size` bytes are more than MAX_IMPORT_BYTES.
 void check_import_size(std::int64_t size, ExchangeFormat format);
 
-// A short name for a question in the reports: its first line, cut at 60 letters.
+// A short name for a question in the reports: the first words of its first
+// line, at most 60 letters, cut between words and ended by «…» when cut.
 QString short_name(const QString& text);
+
+// The kind of question a Moodle type stands for, in a teacher's words
+// ("essay" is «эссе», "shortanswer" «вопрос с вводом ответа»); an unknown type
+// is named as the file has it.
+QString question_kind(const QString& moodle_type);
 
 // Why `question` cannot be exported in any format (no options, or no right
 // option among them), or an empty text when it can.

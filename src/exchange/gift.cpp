@@ -201,7 +201,7 @@ Parsed parse_block(const Block& block)
     if (open < 0) {
         const QString text = text_of(QStringView(s).mid(i));
         return { std::nullopt, title.isEmpty() ? short_name(text) : title,
-            u"нет вариантов ответа в скобках { } (описание, а не вопрос)"_s };
+            u"описание (не вопрос): нет вариантов ответа в скобках { }"_s };
     }
     const qsizetype close = find_unescaped(s, u"}", open + 1);
     if (close < 0)
@@ -225,9 +225,9 @@ Parsed parse_block(const Block& block)
     const QString bare = content.trimmed();
     auto skip = [&](const QString& reason) { return Parsed { std::nullopt, name, reason }; };
     if (bare.isEmpty())
-        return skip(u"вопрос-эссе (без вариантов ответа)"_s);
+        return skip(question_kind(u"essay"_s));
     if (bare.startsWith(u'#'))
-        return skip(u"числовой вопрос"_s);
+        return skip(question_kind(u"numerical"_s));
     if (find_unescaped(content, u"~", 0) >= 0) {
         Parsed parsed = parse_choices(block, open, close, format, std::move(question));
         parsed.name = name;
@@ -241,13 +241,13 @@ Parsed parse_block(const Block& block)
         return { std::move(question), name, {} };
     }
     if (find_unescaped(content, u"->", 0) >= 0)
-        return skip(u"вопрос на соответствие"_s);
-    return skip(u"вопрос с кратким ответом (без неверных вариантов ~)"_s);
+        return skip(question_kind(u"matching"_s));
+    return skip(question_kind(u"shortanswer"_s));
 }
 
 } // namespace
 
-ImportResult import_gift(std::string_view bytes)
+ImportResult import_gift(std::string_view bytes, ImportProgress* progress)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), GIFT);
     const QString text = decode_utf8(bytes, GIFT);
@@ -262,6 +262,8 @@ ImportResult import_gift(std::string_view bytes)
         current = Block {};
     };
     for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (n % 4096 == 0)
+            advance(progress, n, lines.size(), 0, 300);
         QString line = lines[n];
         if (line.endsWith(u'\r'))
             line.chop(1);
@@ -287,7 +289,10 @@ ImportResult import_gift(std::string_view bytes)
     finish();
 
     ImportResult result;
-    for (const Block& block : blocks) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        if (k % 1024 == 0)
+            advance(progress, static_cast<std::int64_t>(k), static_cast<std::int64_t>(blocks.size()), 300, 1000);
+        const Block& block = blocks[k];
         Parsed parsed = parse_block(block);
         if (parsed.question)
             result.questions.push_back(std::move(*parsed.question));

@@ -21,8 +21,8 @@
 
 // Throws AppError (malformed file) for invalid UTF-8, a title or answer block
 // that is not closed, a stray brace, a second answer block in one question or
-// text before the first answer.
-ImportResult import_gift(std::string_view bytes);
+// text before the first answer; ImportCancelled when `progress` is cancelled.
+ImportResult import_gift(std::string_view bytes, ImportProgress* progress = nullptr);
 
 // Every question with a right option among its options, titled «Вопрос N».
 // Points and pictures are not carried; a picture is told as a loss. A question

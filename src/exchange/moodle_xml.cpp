@@ -95,7 +95,7 @@ void keep_gathered(Node& file, std::string& gathered)
     gathered.clear();
 }
 
-Node read_tree(std::string_view bytes)
+Node read_tree(std::string_view bytes, ImportProgress* progress)
 {
     // Through a device the reader decodes the file piece by piece, never the
     // whole of it into one string; the bytes themselves are not copied.
@@ -107,7 +107,10 @@ Node read_tree(std::string_view bytes)
     std::vector<Node*> path; // the open elements; only the last one grows
     std::string gathered; // the text of the open <file>
     bool seen_root = false;
+    std::int64_t tokens = 0;
     while (!reader.atEnd()) {
+        if (++tokens % 4096 == 0)
+            advance(progress, device.pos(), device.size(), 0, 800);
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             if (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())
@@ -192,7 +195,41 @@ bool is_true(const QString& text)
 struct Outcome {
     std::optional<Question> question;
     QString reason;
+    QStringList lost_pictures; // names of the pictures the question is imported without
 };
+
+// Whether a <…><text> holder's text is HTML, as plain_of reads it.
+bool is_html(const Node* holder)
+{
+    const QString format = holder->attribute(u"format");
+    return format != u"plain_text" && format != u"markdown";
+}
+
+// The pictures of `node` that the question cannot carry: every <img> of its
+// HTML texts but the one of `carried` (the embedded file that became its
+// picture), and a picture of the old <image_base64> form.
+QStringList lost_pictures(const Node& node, const QString& carried)
+{
+    QStringList lost;
+    auto look_in = [&](const Node* holder) {
+        if (holder == nullptr || !is_html(holder))
+            return;
+        const Node* t = holder->child(u"text");
+        for (const QString& source : picture_sources(t != nullptr ? t->text : QString()))
+            if (carried.isEmpty() || !source.startsWith(u"@@PLUGINFILE@@/"_s) || picture_name(source) != carried)
+                lost << picture_name(source);
+    };
+    look_in(node.child(u"questiontext"));
+    for (const Node& c : node.children)
+        if (c.name == u"answer")
+            look_in(&c);
+    if (const Node* old = node.child(u"image_base64"); old != nullptr && !old->text.trimmed().isEmpty()) {
+        const Node* image = node.child(u"image");
+        const QString name = image != nullptr ? picture_name(image->text.trimmed()) : QString();
+        lost << (name.isEmpty() ? u"<image_base64>"_s : name);
+    }
+    return lost;
+}
 
 // The picture's text is taken from `node`, which is left without it.
 Outcome read_question(Node& node, const QString& type)
@@ -207,7 +244,7 @@ Outcome read_question(Node& node, const QString& type)
         bool ok = false;
         const double value = grade->text.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(value) || std::abs(value) > 1e6)
-            return { std::nullopt, u"неверные баллы <defaultgrade>%1</defaultgrade>"_s.arg(grade->text.trimmed()) };
+            return { std::nullopt, u"неверные баллы <defaultgrade>%1</defaultgrade>"_s.arg(grade->text.trimmed()), {} };
         q.points = std::max<std::int64_t>(1, std::llround(value));
     }
 
@@ -219,7 +256,7 @@ Outcome read_question(Node& node, const QString& type)
         bool ok = false;
         const double fraction = c.attribute(u"fraction").trimmed().toDouble(&ok);
         if (!ok)
-            return { std::nullopt, u"у ответа нет доли баллов fraction"_s };
+            return { std::nullopt, u"у ответа нет доли баллов fraction"_s, {} };
         answers.emplace_back(plain_of(&c), fraction);
     }
     int right = 0;
@@ -229,14 +266,14 @@ Outcome read_question(Node& node, const QString& type)
             ++right;
             q.correct = static_cast<std::int64_t>(k);
         } else if (f >= 1e-6) // a negative fraction is the penalty of a wrong answer
-            return { std::nullopt, u"ответ с частичными баллами (%1%) не поддерживается"_s.arg(f) };
+            return { std::nullopt, u"ответ с частичными баллами (%1%) не поддерживается"_s.arg(f), {} };
     }
     if (answers.empty())
-        return { std::nullopt, u"нет вариантов ответа"_s };
+        return { std::nullopt, u"нет вариантов ответа"_s, {} };
     if (right == 0)
-        return { std::nullopt, u"нет верного ответа (с долей 100)"_s };
+        return { std::nullopt, u"нет верного ответа (с долей 100)"_s, {} };
     if (right > 1)
-        return { std::nullopt, u"несколько верных ответов (%1)"_s.arg(right) };
+        return { std::nullopt, u"несколько верных ответов (%1)"_s.arg(right), {} };
 
     if (type == u"truefalse") {
         const bool true_is_right = answers[static_cast<std::size_t>(q.correct)].first.trimmed().toLower() == u"true";
@@ -247,6 +284,7 @@ Outcome read_question(Node& node, const QString& type)
             q.answers.push_back(text.toStdString());
 
     // The picture: the first embedded file of the text.
+    QString carried;
     if (text_holder != nullptr) {
         for (Node& c : text_holder->children) {
             if (c.name != u"file" || c.attribute(u"encoding") != u"base64")
@@ -255,12 +293,13 @@ Outcome read_question(Node& node, const QString& type)
             try {
                 q.image = checked_picture(std::move(c.file_text));
             } catch (const AppError& e) {
-                return { std::nullopt, u"картинка «%1» не открывается: %2"_s.arg(file_name, e.user_text()) };
+                return { std::nullopt, u"картинка «%1» не открывается: %2"_s.arg(file_name, e.user_text()), {} };
             }
+            carried = file_name;
             break;
         }
     }
-    return { std::move(q), {} };
+    return { std::move(q), {}, lost_pictures(node, carried) };
 }
 
 // Characters XML 1.0 cannot hold; a question text never needs them.
@@ -300,14 +339,28 @@ QString picture_suffix(const QByteArray& bytes)
     return u"img"_s;
 }
 
+// «картинка «a.png» не перенесена», or of several pictures.
+QString lost_text(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << u"«%1»"_s.arg(name);
+    return names.size() == 1 ? u"картинка %1 не перенесена"_s.arg(quoted.front())
+                             : u"картинки %1 не перенесены"_s.arg(quoted.join(u", "_s));
+}
+
 } // namespace
 
-ImportResult import_moodle_xml(std::string_view bytes)
+ImportResult import_moodle_xml(std::string_view bytes, ImportProgress* progress)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), XML);
-    Node root = read_tree(bytes);
+    Node root = read_tree(bytes, progress);
     ImportResult result;
-    for (Node& node : root.children) {
+    const auto count = static_cast<std::int64_t>(root.children.size());
+    for (std::int64_t k = 0; k < count; ++k) {
+        if (k % 256 == 0)
+            advance(progress, k, count, 800, 1000);
+        Node& node = root.children[static_cast<std::size_t>(k)];
         if (node.name != u"question")
             continue;
         const QString type = node.attribute(u"type");
@@ -320,13 +373,15 @@ ImportResult import_moodle_xml(std::string_view bytes)
         if (type == u"multichoice") {
             const Node* single = node.child(u"single");
             if (single != nullptr && !is_true(single->text))
-                reason = u"несколько верных ответов (<single>false</single>)"_s;
+                reason = u"несколько верных ответов"_s;
         } else if (type != u"truefalse")
-            reason = u"вопросы типа «%1» не поддерживаются"_s.arg(type);
+            reason = question_kind(type);
         if (reason.isEmpty()) {
             Outcome outcome = read_question(node, type);
             if (outcome.question) {
                 result.questions.push_back(std::move(*outcome.question));
+                if (!outcome.lost_pictures.isEmpty())
+                    result.losses.push_back({ node.line, name, lost_text(outcome.lost_pictures) });
                 continue;
             }
             reason = outcome.reason;

@@ -18,8 +18,9 @@ inline constexpr int MAX_XML_DEPTH = 64;
 
 // Throws AppError (malformed file) for XML that does not parse, with its line
 // and column, for a DOCTYPE with declarations, an entity the file does not
-// define, nesting deeper than MAX_XML_DEPTH and a root other than <quiz>.
-ImportResult import_moodle_xml(std::string_view bytes);
+// define, nesting deeper than MAX_XML_DEPTH and a root other than <quiz>;
+// ImportCancelled when `progress` is cancelled.
+ImportResult import_moodle_xml(std::string_view bytes, ImportProgress* progress = nullptr);
 
 // Every question with a right option among its options, as "multichoice" with
 // the text in HTML and the picture embedded after it; answers as plain text.

@@ -1,6 +1,8 @@
 #include "exchange/plain_text.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -222,4 +224,28 @@ QString plain_to_html(const QString& text)
         }
     }
     return out;
+}
+
+QStringList picture_sources(const QString& html)
+{
+    static const QRegularExpression img(u"<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QRegularExpressionMatch& m : img.globalMatch(html)) {
+        for (int k = 1; k <= 3; ++k)
+            if (m.capturedStart(k) >= 0) {
+                out << m.captured(k).trimmed();
+                break;
+            }
+    }
+    return out;
+}
+
+QString picture_name(const QString& source)
+{
+    if (source.startsWith(u"data:"_s, Qt::CaseInsensitive))
+        return u"встроенная картинка"_s;
+    QString name = source.section(u'?', 0, 0).section(u'/', -1);
+    name = QUrl::fromPercentEncoding(name.toUtf8());
+    return name.isEmpty() ? source : name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The bank keeps plain texts; other systems keep HTML. These two functions carry
 // a text across: plain_to_html writes every space, tab and line break so that
@@ -17,3 +18,11 @@ QString html_to_plain(const QString& html);
 // `text` as HTML: the special characters escaped, line breaks as <br>, and
 // every blank other than one space between two letters as an entity.
 QString plain_to_html(const QString& text);
+
+// The pictures an HTML fragment shows: the src of each <img>, in order, as
+// written (an @@PLUGINFILE@@/ path, an address or a data: text).
+QStringList picture_sources(const QString& html);
+
+// How a report names the picture of `source`: its file name, decoded, or
+// «встроенная картинка» for a data: text.
+QString picture_name(const QString& source);

@@ -87,7 +87,10 @@ struct Bounds {
 
 bool SeriesPlan::in_legend() const { return !name.isEmpty() && !name.startsWith(u'_'); }
 
-QString SeriesPlan::unnamed() const { return u"Кривая цвета «%1»"_s.arg(color_text); }
+QString SeriesPlan::unnamed() const
+{
+    return number > 0 ? u"Кривая %1 (цвет «%2»)"_s.arg(number).arg(color_text) : u"Кривая цвета «%1»"_s.arg(color_text);
+}
 
 void usable_points(
     const std::vector<std::pair<QString, QString>>& rows, std::vector<double>& xs, std::vector<double>& ys)
@@ -119,12 +122,17 @@ SeriesPlan plan_series(const SeriesTexts& texts)
         plan.notes.push_back(curve_too_large(texts.name));
         return plan;
     }
-    // Rounding leaves terms like 8·10⁻¹⁷·x in a fit of equal y: in scaled units,
-    // where |x| and |y| stay below 1, a coefficient below 1e-12 adds less than
-    // that to any value and is not shown.
+    // Rounding leaves terms like 8·10⁻¹⁷·x in a fit of equal y, and a fit of
+    // degree 5 solves a system a million times worse conditioned than one of
+    // degree 1, so its noise is larger: in scaled units, where |x| and |y| stay
+    // below 1, a coefficient adds at most itself to any value, and one below a
+    // billionth of the largest is noise and not shown.
     Polynomial shown = curve.model;
+    double largest = 0;
+    for (const double c : shown.scaled)
+        largest = std::max(largest, std::abs(c));
     for (double& c : shown.scaled)
-        if (std::abs(c) < 1e-12)
+        if (std::abs(c) < std::max(1e-12, 1e-9 * largest))
             c = 0;
     plan.equation = equation_text(shown.coefficients());
     plan.r_squared = r_squared_text(r_squared(plan.xs, plan.ys, curve.model.coefficients()));
@@ -139,8 +147,10 @@ ChartPlan plan_chart(const std::vector<SeriesTexts>& series, const QString& x_na
 {
     ChartPlan plan;
     Bounds bounds;
-    for (const SeriesTexts& texts : series) {
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const SeriesTexts& texts = series[k];
         SeriesPlan one = plan_series(texts);
+        one.number = static_cast<int>(k + 1);
         if (one.xs.size() < 2)
             continue;
         if (!one.color)

@@ -43,12 +43,17 @@ struct SeriesPlan {
     // Lines under the plot about this block: a curve left out, or one that is
     // only one of many through the points.
     std::vector<QString> notes;
+    // The block's place among the blocks of the press, from 1; 0 for a block
+    // planned on its own.
+    int number = 0;
 
     // Whether the curve has an entry in the legend: its name is not empty and
     // does not begin with "_". Otherwise its equation and R² go to a line under
     // the plot, after unnamed().
     bool in_legend() const;
-    // Which curve a line of equations under the plot is about: «Кривая цвета «…»».
+    // Which curve a line of equations under the plot is about: «Кривая 2 (цвет
+    // «…»)», by its number, since two blocks may have one colour; «Кривая цвета
+    // «…»» without a number.
     QString unnamed() const;
 };
 

@@ -1,5 +1,7 @@
 #include "graphs/chart_window.h"
 
+#include "graphs/equation_text.h"
+
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
 #include "graphs/fit_legend_item.h"
@@ -241,6 +243,19 @@ void ChartWindow::add_line(QCPTextElement*& row, const QColor& color, const QStr
     chart_->plotLayout()->addElement(chart_->plotLayout()->rowCount(), 0, row);
 }
 
+namespace {
+
+// Tick labels written as the legend writes numbers (tick_text).
+class CommaTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override
+    {
+        return tick_text(QCPAxisTicker::getTickLabel(tick, locale, format, precision));
+    }
+};
+
+} // namespace
+
 void ChartWindow::finish(const ChartPlan& plan)
 {
     // Axis lines: only the bottom and the left one, each moved onto the other's
@@ -295,6 +310,8 @@ void ChartWindow::finish(const ChartPlan& plan)
 
     chart_->xAxis->grid()->setVisible(true);
     chart_->yAxis->grid()->setVisible(true);
+    chart_->xAxis->setTicker(QSharedPointer<CommaTicker>::create());
+    chart_->yAxis->setTicker(QSharedPointer<CommaTicker>::create());
 
     home_x_ = plan.x_range;
     home_y_ = plan.y_range;

@@ -135,3 +135,9 @@ QString r_squared_text(std::optional<double> r_squared)
     out.replace(u"-"_s, minus);
     return u"R\u00b2 = "_s + out;
 }
+
+QString tick_text(const QString& label)
+{
+    QString text = label;
+    return text.replace(u'.', u',').replace(u'-', u'−');
+}

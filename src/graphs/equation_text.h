@@ -28,3 +28,8 @@ QString equation_text(std::span<const double> coefficients);
 // that an imperfect fit is never shown as a perfect one. A fit worse than the
 // mean line has a negative R², shown as it is («R² = −0,25»).
 QString r_squared_text(std::optional<double> r_squared);
+
+// A number as the axes label their ticks, written as the equations are: with a
+// decimal comma and «−» in place of the point and the hyphen ("-0.5" is «−0,5»,
+// "1e-05" «1e−05»).
+QString tick_text(const QString& label);

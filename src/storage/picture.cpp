@@ -22,21 +22,23 @@ std::string image_to_base64(const QString& path)
     return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
+int base64_value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
 QByteArray base64_decode(std::string_view text)
 {
-    auto value = [](unsigned char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
     for (const char ch : text)
         if (static_cast<unsigned char>(ch) >= 0x80)
             throw AppError("picture text holds a non-ASCII character", u"Картинка повреждена"_s);
@@ -59,7 +61,7 @@ QByteArray base64_decode(std::string_view text)
                 return done();
             continue;
         }
-        const int v = value(c);
+        const int v = base64_value(ch);
         if (v < 0)
             continue; // outside the alphabet: line breaks and the like are skipped
         pads = 0;

@@ -21,6 +21,10 @@ inline constexpr std::size_t MAX_PICTURE_FILE = std::size_t(64) << 20;
 // device) or is larger than MAX_PICTURE_FILE.
 std::string image_to_base64(const QString& path);
 
+// The value of a character of the standard Base64 alphabet (0 to 63), or -1 for
+// any other character, padding included.
+int base64_value(char c);
+
 // Decodes Base64 (standard alphabet, with padding). Characters outside the
 // alphabet, such as line breaks, are skipped; wrong padding and non-ASCII
 // characters throw AppError.

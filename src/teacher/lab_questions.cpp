@@ -6,6 +6,7 @@
 #include "teacher/lab_store.h"
 #include "teacher/question_editor.h"
 #include "teacher/teacher_panel.h"
+#include "ui/background_work.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -180,18 +181,26 @@ void LabQuestions::import_q()
     const auto path = dialogs().open_file(this);
     if (!path)
         return;
-    // The whole file is read and parsed before the bank is touched: a refused
-    // file imports nothing.
-    const ImportResult result = import_file(*path);
+    // The whole file is read and parsed, outside the window's thread, before
+    // the bank is touched: a refused or cancelled file imports nothing.
+    ImportProgress progress;
+    ImportResult result;
+    const QString file = *path;
+    const BackgroundWork job { [&] { result = import_file(file, std::nullopt, &progress); },
+        [&] { return progress.permille(); }, [&] { progress.cancel(); } };
+    if (!run_in_background(this, u"Импорт"_s, u"Чтение файла «%1»…"_s.arg(QFileInfo(file).fileName()), job))
+        return;
     if (!result.questions.empty()) {
         Edited edited;
         store_or_show_file([&] { edited = append_questions(root->bank_file(), shown(), result.questions); },
             [this] { show_file_quietly(); });
         show_edited(std::move(edited.bank), edited.lab);
     }
-    dialogs().information(this, u"Импорт"_s,
-        u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(*path).fileName(), QString::fromStdString(lab->name))
-            + import_summary(result));
+    const ImportReport report = import_report(result);
+    dialogs().report(this, u"Импорт"_s,
+        u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(file).fileName(), QString::fromStdString(lab->name))
+            + report.summary,
+        report.items);
 }
 
 void LabQuestions::export_q()

@@ -57,7 +57,9 @@ public:
     // sheet for the pupils and, beside it, the answer key, as PDF files). Each
     // asks for a file through dialogs() and tells the teacher what it did;
     // throws AppError when the file is refused or cannot be read or written, or
-    // the change of the bank is refused, with nothing imported then.
+    // the change of the bank is refused, with nothing imported then. The import
+    // reads the file on a thread of its own behind a progress dialog; cancelled,
+    // it imports nothing and tells nothing.
     void import_q();
     void export_q();
     void print_q();

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "ui/pupil_dialog.h"
+#include "ui/report_dialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -21,6 +22,12 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override
     {
         QMessageBox::information(parent, title, text);
+    }
+
+    void report(QWidget* parent, const QString& title, const QString& text, const QStringList& items) override
+    {
+        ReportDialog dialog(parent, title, text, items);
+        dialog.exec();
     }
 
     bool question(QWidget* parent, const QString& title, const QString& text) override

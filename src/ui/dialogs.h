@@ -3,6 +3,7 @@
 #include "journal/pupil_entry.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ public:
 
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Information with a list of lines under it that scrolls when long (ReportDialog).
+    virtual void report(QWidget* parent, const QString& title, const QString& text, const QStringList& items) = 0;
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
     // A one-line text prompt; nullopt when cancelled.

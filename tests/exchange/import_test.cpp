@@ -56,8 +56,8 @@ TEST(GiftImport, HandWrittenFileWithEveryTrickyCase)
     expect_skipped(result,
         {
             { 24, u"Эссе"_s, u"эссе"_s },
-            { 26, u"Число"_s, u"числовой"_s },
-            { 28, u"Краткий"_s, u"кратким ответом"_s },
+            { 26, u"Число"_s, u"вопрос с вводом числа"_s },
+            { 28, u"Краткий"_s, u"вопрос с вводом ответа"_s },
             { 30, u"Соответствие"_s, u"соответствие"_s },
             { 32, u"Два верных"_s, u"несколько верных ответов (2)"_s },
             { 34, u"Частично"_s, u"частичными баллами (50%)"_s },
@@ -161,10 +161,115 @@ TEST(MoodleXmlImport, HandWrittenFileWithPictureCdataAndEntities)
     expect_skipped(result,
         {
             { 47, u"Несколько"_s, u"несколько верных"_s },
-            { 55, u"Краткий"_s, u"«shortanswer»"_s },
+            { 55, u"Краткий"_s, u"вопрос с вводом ответа"_s },
             { 61, u"Частичный"_s, u"частичными баллами (50%)"_s },
             { 69, u"Битая картинка"_s, u"картинка «broken.png» не открывается"_s },
         });
+}
+
+// The report names a kind of question in a teacher's words, never the file's
+// own: no Moodle type and no XML element.
+TEST(MoodleXmlImport, SkippedKindsInATeachersWords)
+{
+    const struct {
+        std::string_view type;
+        std::string_view extra;
+        QString reason;
+    } cases[] = {
+        { "essay", "", u"эссе"_s },
+        { "shortanswer", "", u"вопрос с вводом ответа"_s },
+        { "numerical", "", u"вопрос с вводом числа"_s },
+        { "matching", "", u"вопрос на соответствие"_s },
+        { "multianswer", "", u"вопрос с пропусками в тексте"_s },
+        { "multichoice", "<single>false</single>", u"несколько верных ответов"_s },
+        { "ddwtos", "", u"перетаскивание слов в текст"_s },
+        { "somethingnew", "", u"вопрос вида «somethingnew»"_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const ImportResult result = import_moodle_xml("<quiz>\n<question type=\"" + std::string(c.type)
+            + "\"><name><text>Опыт</text></name><questiontext><text>Опишите опыт</text></questiontext>"
+            + std::string(c.extra) + "<answer fraction=\"100\"><text>да</text></answer></question></quiz>");
+        expect_skipped(result, { { 2, u"Опыт"_s, c.reason } });
+        EXPECT_EQ(result.skipped[0].reason, c.reason);
+    }
+}
+
+// A question without a title is named by its first words, cut between words.
+TEST(ImportNames, UntitledQuestionsByTheirFirstWords)
+{
+    const struct {
+        QString text;
+        QString name;
+    } cases[] = {
+        { u"Опишите опыт"_s, u"Опишите опыт"_s },
+        { u"  Первая строка  \nвторая"_s, u"Первая строка"_s },
+        { u"Опишите   опыт\tс маятником"_s, u"Опишите опыт с маятником"_s },
+        { u"Опишите подробно, как меняется период колебаний маятника при изменении его длины"_s,
+            u"Опишите подробно, как меняется период колебаний маятника…"_s },
+        { QString(70, u'ж'), QString(59, u'ж') + u'…' },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(short_name(c.text), c.name) << c.text.toStdString();
+        EXPECT_LE(short_name(c.text).size(), 60);
+    }
+    const ImportResult xml = import_moodle_xml("<quiz><question type=\"essay\"><questiontext format=\"html\">"
+                                               "<text><![CDATA[<p>Опишите <b>опыт</b> с маятником</p>]]></text>"
+                                               "</questiontext></question></quiz>");
+    expect_skipped(xml, { { 1, u"Опишите опыт с маятником"_s, u"эссе"_s } });
+}
+
+// A picture the question cannot carry is named in the report, the question
+// imported without it: a second <img>, one from an address or a data: text, one
+// in an answer, the old <image_base64>. The embedded file that becomes the
+// picture, and "<img" written in a plain text, are no loss.
+TEST(MoodleXmlImport, PicturesThatCannotBeCarriedAreNamed)
+{
+    const std::string png = png_bytes(4, 3).toBase64().toStdString();
+    const auto question = [&](std::string_view name, std::string_view html, std::string_view more = {}) {
+        return "<question type=\"multichoice\"><name><text>" + std::string(name)
+            + "</text></name><questiontext format=\"html\"><text><![CDATA[" + std::string(html)
+            + "]]></text><file name=\"cell.png\" encoding=\"base64\">" + png + "</file></questiontext>"
+            + std::string(more)
+            + "<answer fraction=\"100\"><text>да</text></answer><answer fraction=\"0\"><text>нет</text></answer>"
+              "</question>\n";
+    };
+    const std::string file = "<quiz>\n" + question("Одна", "Что это? <img src=\"@@PLUGINFILE@@/cell.png\">")
+        + question(
+            "Две", "<img src='@@PLUGINFILE@@/cell.png'><IMG alt=x SRC=\"@@PLUGINFILE@@/%D0%BB%D0%B8%D1%81%D1%82.jpg\">")
+        + question("Адрес", "<img src=\"https://example.org/pics/leaf.png?size=2\">")
+        + question("Данные", "<img src=\"data:image/png;base64,iVBORw0KGgo=\">")
+        + question("В ответе", "Что?",
+            "<answer fraction=\"0\" format=\"html\"><text><![CDATA[<img src=\"@@PLUGINFILE@@/root.gif\">]]></text>"
+            "</answer>")
+        + question("Старая", "Что?", "<image>images/old.png</image><image_base64>" + png + "</image_base64>")
+        + "<question type=\"truefalse\"><name><text>Текст</text></name><questiontext format=\"plain_text\">"
+          "<text>Тег &lt;img src=\"a.png\"&gt; пишут так</text></questiontext>"
+          "<answer fraction=\"100\"><text>true</text></answer><answer fraction=\"0\"><text>false</text></answer>"
+          "</question>\n</quiz>\n";
+    const ImportResult result = import_moodle_xml(file);
+    ASSERT_EQ(result.questions.size(), 7U) << import_summary(result).toStdString();
+    EXPECT_TRUE(result.skipped.empty());
+    const struct {
+        QString name;
+        QString reason;
+    } expected[] = {
+        { u"Две"_s, u"картинка «лист.jpg» не перенесена"_s },
+        { u"Адрес"_s, u"картинка «leaf.png» не перенесена"_s },
+        { u"Данные"_s, u"картинка «встроенная картинка» не перенесена"_s },
+        { u"В ответе"_s, u"картинка «root.gif» не перенесена"_s },
+        { u"Старая"_s, u"картинка «old.png» не перенесена"_s },
+    };
+    ASSERT_EQ(result.losses.size(), std::size(expected));
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(result.losses[k].name, expected[k].name) << k;
+        EXPECT_EQ(result.losses[k].reason, expected[k].reason) << k;
+        EXPECT_EQ(result.losses[k].line, static_cast<std::int64_t>(k) + 3) << k;
+    }
+    const ImportReport report = import_report(result);
+    EXPECT_TRUE(report.summary.contains(u"Импортировано 5 вопросов без своих картинок"_s))
+        << report.summary.toStdString();
+    EXPECT_EQ(report.items.front(), u"строка 3 («Две»): импортирован, но картинка «лист.jpg» не перенесена"_s);
 }
 
 // However the file writes a picture's Base64, it is stored as the one line
@@ -250,9 +355,9 @@ TEST(ImportFile, GuessesTheFormatAndTellsTheTeacher)
     const ImportResult xml = import_file(fixture("biology.xml"));
     EXPECT_EQ(xml.questions.size(), 3U);
     EXPECT_EQ(import_summary(xml).toStdString(),
-        u"Импортировано 3 вопроса. Пропущено 4 вопроса:\n"
-        "• строка 47 («Несколько»): несколько верных ответов (<single>false</single>)\n"
-        "• строка 55 («Краткий»): вопросы типа «shortanswer» не поддерживаются\n"
+        u"Импортировано 3 вопроса. Пропущено 4 вопроса: в тесте бывают только вопросы с одним верным ответом.\n"
+        "• строка 47 («Несколько»): несколько верных ответов\n"
+        "• строка 55 («Краткий»): вопрос с вводом ответа\n"
         "• строка 61 («Частичный»): ответ с частичными баллами (50%) не поддерживается\n"
         "• строка 69 («Битая картинка»): картинка «broken.png» не открывается: Картинка повреждена"_s.toStdString());
 }
@@ -356,6 +461,18 @@ TEST(ImportFile, RefusesWhatCannotBeReadAtOnce)
         EXPECT_EQ(code, 0) << c.path.toStdString()
                            << (code > 100 ? ": the import did not end" : ": not refused as expected");
     }
+}
+
+// The report for a scrolling list names every skipped question, however many.
+TEST(ImportReport, ListsEverySkippedQuestion)
+{
+    std::string gift;
+    for (int i = 1; i <= 262; ++i)
+        gift += "::Эссе " + std::to_string(i) + ":: Опишите {}\n\n";
+    const ImportReport report = import_report(import_gift(gift));
+    ASSERT_EQ(report.items.size(), 262);
+    EXPECT_EQ(report.items.back(), u"строка 523 («Эссе 262»): эссе"_s);
+    EXPECT_FALSE(report.summary.contains(u'\n'));
 }
 
 // A long list of skipped questions names the first twenty and counts the rest.

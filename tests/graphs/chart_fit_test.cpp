@@ -76,7 +76,18 @@ private slots:
         QCOMPARE(fit_entries(window->chart()).size(), 1u);
         QVERIFY(window->equations());
         QCOMPARE(window->equations()->text(),
-            u"Кривая цвета «green»: y = 2x + 1    R² = 1\nКривая цвета «#0000ff»: y = −0,5x − 1    R² = 1"_s);
+            u"Кривая 2 (цвет «green»): y = 2x + 1    R² = 1\nКривая 3 (цвет «#0000ff»): y = −0,5x − 1    R² = 1"_s);
+    }
+
+    // Two unnamed curves of one colour are told apart by their numbers.
+    void unnamed_curves_of_one_colour_differ()
+    {
+        add_block(u""_s, u"blue"_s, { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s } });
+        add_block(u""_s, u"blue"_s, { { u"0"_s, u"1"_s }, { u"1"_s, u"3"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        QCOMPARE(window->equations()->text(),
+            u"Кривая 1 (цвет «blue»): y = x    R² = 1\nКривая 2 (цвет «blue»): y = 2x + 1    R² = 1"_s);
     }
 
     // Fewer distinct x than the degree needs: drawn as the fit of degree 5

@@ -58,6 +58,15 @@ struct FitCase {
 
 class PlanFit : public testing::TestWithParam<FitCase> { };
 
+// `count` points of y = 3,3 at uneven x from 0,5 times `step`.
+std::vector<std::pair<QString, QString>> equal_y(int count, double step = 1.3)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (int k = 0; k < count; ++k)
+        rows.emplace_back(QString::number(step * (0.5 + k + 0.1 * k * k)), u"3.3"_s);
+    return rows;
+}
+
 TEST_P(PlanFit, EquationAndRSquared)
 {
     const FitCase& c = GetParam();
@@ -80,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanFit,
         // Rounding leaves terms near 1e-17 in a fit of equal y: not shown.
         FitCase {
             "all y equal", 1, { { u"1"_s, u"2"_s }, { u"2"_s, u"2"_s }, { u"5"_s, u"2"_s } }, u"y = 2"_s, u"R² = —"_s },
+        FitCase { "all y equal, degree 3", 3, equal_y(7), u"y = 3,3"_s, u"R² = —"_s },
+        FitCase { "all y equal, degree 5", 5, equal_y(7), u"y = 3,3"_s, u"R² = —"_s },
+        FitCase { "all y equal, degree 5, large x", 5, equal_y(7, 137.5), u"y = 3,3"_s, u"R² = —"_s },
         FitCase { "one of many, degree 2 is determined", 2,
             { { u"0"_s, u"0"_s }, { u"1"_s, u"1"_s }, { u"2"_s, u"0"_s } }, u"y = −x² + 2x"_s, u"R² = 1"_s }),
     [](const testing::TestParamInfo<FitCase>& info) { return test_name(info.param.what); });
@@ -214,6 +226,8 @@ TEST(Plan, LegendOrALineUnderThePlot)
     SeriesPlan plan;
     plan.color_text = u"#0000ff"_s;
     EXPECT_EQ(plan.unnamed(), u"Кривая цвета «#0000ff»"_s);
+    plan.number = 2;
+    EXPECT_EQ(plan.unnamed(), u"Кривая 2 (цвет «#0000ff»)"_s);
 }
 
 TEST(Plan, AxisNames)

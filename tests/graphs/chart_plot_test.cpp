@@ -5,6 +5,7 @@
 
 #include "graphs/arrow_head.h"
 #include "graphs/color_text.h"
+#include "graphs/equation_text.h"
 
 #include <qcustomplot.h>
 
@@ -112,11 +113,11 @@ private slots:
         QCOMPARE(window->x_label()->text(), u"X"_s);
         QCOMPARE(window->y_label()->text(), u"Y"_s);
 
-        // Tick labels write fractions with a point, as they are typed.
+        // Tick labels write fractions with a decimal comma, as the legend does.
         chart->xAxis->setRange(0, 1);
         chart->replot();
         const QString labels = chart->xAxis->tickVectorLabels().join(u' ');
-        QVERIFY2(labels.contains(u'.') && !labels.contains(u','), qPrintable(labels));
+        QVERIFY2(labels.contains(u',') && !labels.contains(u'.'), qPrintable(labels));
     }
 
     void arrowheads_and_names_at_mixed_positions()
@@ -169,6 +170,22 @@ private slots:
             QVERIFY(axis->range().lower < 0 && axis->range().upper > 0);
             QVERIFY(axis->range().size() < 1);
         }
+    }
+
+    // Tick labels are written as the legend writes numbers: a decimal comma and «−».
+    void tick_labels_with_a_decimal_comma_and_a_minus()
+    {
+        add_block(u"A"_s, u"red"_s, { { u"-1.5"_s, u"-0.25"_s }, { u"0.5"_s, u"0.75"_s } });
+        ChartWindow* window = press();
+        QVERIFY(window);
+        window->chart()->replot();
+        for (QCPAxis* axis : { window->chart()->xAxis, window->chart()->yAxis }) {
+            const QString labels = axis->tickVectorLabels().join(u' ');
+            QVERIFY2(labels.contains(u'−') && labels.contains(u','), qPrintable(labels));
+            QVERIFY2(!labels.contains(u'-') && !labels.contains(u'.'), qPrintable(labels));
+        }
+        QCOMPARE(tick_text(u"-0.5"_s), u"−0,5"_s);
+        QCOMPARE(tick_text(u"1e-05"_s), u"1e−05"_s);
     }
 
     void unusable_rows_and_blocks_are_passed_over()

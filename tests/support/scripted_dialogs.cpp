@@ -44,6 +44,11 @@ void ScriptedDialogs::information(QWidget*, const QString& title, const QString&
     calls.push_back({ u"information"_s, title, text });
 }
 
+void ScriptedDialogs::report(QWidget*, const QString& title, const QString& text, const QStringList& items)
+{
+    calls.push_back({ u"report"_s, title, (QStringList { text } + items).join(u'\n') });
+}
+
 bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
 {
     calls.push_back({ u"question"_s, title, text });

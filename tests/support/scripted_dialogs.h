@@ -16,9 +16,9 @@
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind; // "error", "information", "question", "prompt", "open", "save", "pupil"
+        QString kind; // "error", "information", "report", "question", "prompt", "open", "save", "pupil"
         QString title;
-        QString text; // for "pupil": the class filled in
+        QString text; // for "pupil": the class filled in; for "report": the text and its items, a line each
     };
 
     ScriptedDialogs();
@@ -40,6 +40,7 @@ public:
 
     void error(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
+    void report(QWidget* parent, const QString& title, const QString& text, const QStringList& items) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> text_prompt(QWidget* parent, const QString& title, const QString& label) override;
     std::optional<QString> open_file(QWidget* parent) override;

@@ -9,12 +9,20 @@
 #include "teacher/lab_questions.h"
 #include "teacher/question_editor.h"
 #include "teacher/teacher_panel.h"
+#include "ui/report_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -236,7 +244,7 @@ private slots:
         answers->answer_open(fixture(file));
         click(page, u"import_q"_s);
         QVERIFY(answers->of_kind(u"error"_s).empty());
-        const auto info = answers->of_kind(u"information"_s);
+        const auto info = answers->of_kind(u"report"_s);
         QCOMPARE(info.size(), 1u);
         QVERIFY2(
             info[0].text.contains(u"Импортировано %1 "_s.arg(expected.questions.size())), qPrintable(info[0].text));
@@ -290,6 +298,87 @@ private slots:
         QCOMPARE(page->lab->questions.size(), 3u);
     }
 
+    // A GIFT file of `count` short questions in the sandbox, large enough that
+    // its import takes a while.
+    QString large_gift(int count)
+    {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += "::Вопрос " + std::to_string(k) + ":: Единица силы? {=ньютон ~джоуль ~ватт}\n\n";
+        QFile file(sandbox->file(u"large.gift"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            qFatal("the large GIFT file is not written");
+        return file.fileName();
+    }
+
+    // The file is read and parsed while the window's events go on: a timer of
+    // the window's thread keeps firing during the import.
+    void import_keeps_the_window_live()
+    {
+        open_second_test();
+        answers->answer_open(large_gift(60000));
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start();
+        click(page, u"import_q"_s);
+        timer.stop();
+        QVERIFY2(answers->of_kind(u"error"_s).empty(), qPrintable(answers->calls.back().text));
+        QVERIFY(ticks > 0);
+        QCOMPARE(bank_file().load()[1].questions.size(), 60003u);
+    }
+
+    // «Отмена» in the progress dialog imports nothing and tells nothing.
+    void cancelled_import_writes_nothing()
+    {
+        open_second_test();
+        const QByteArray file_before = [&] {
+            QFile bank(bank_path());
+            return bank.open(QIODevice::ReadOnly) ? bank.readAll() : QByteArray();
+        }();
+        answers->answer_open(large_gift(60000));
+        bool found = false;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* progress = page->findChild<QProgressDialog*>(u"progress"_s); progress != nullptr && !found) {
+                found = true;
+                progress->findChild<QPushButton*>()->click(); // «Отмена»
+            }
+        });
+        poll.start();
+        click(page, u"import_q"_s);
+        poll.stop();
+        QVERIFY(found);
+        QCOMPARE(answers->calls.size(), 1u); // the file chooser only
+        QFile bank(bank_path());
+        QVERIFY(bank.open(QIODevice::ReadOnly));
+        QCOMPARE(bank.readAll(), file_before);
+        QCOMPARE(page->lab->questions.size(), 3u);
+        QCOMPARE(page->listbox->count(), 3);
+    }
+
+    // The report of a bank with hundreds of skipped questions fits a laptop's
+    // screen, «ОК» included, and lists every one of them in a list that scrolls.
+    void import_report_fits_the_screen()
+    {
+        QStringList items;
+        for (int k = 1; k <= 262; ++k)
+            items << u"строка %1 («Вопрос %1 о том, как меняется период маятника»): эссе"_s.arg(k * 4);
+        ReportDialog dialog(page, u"Импорт"_s, u"Импортировано 0 вопросов. Пропущено 262 вопроса."_s, items);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.frameGeometry().height() <= screen.height(), qPrintable(QString::number(dialog.height())));
+        auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(ok->isVisible());
+        const QRect ok_on_screen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        QVERIFY(screen.contains(ok_on_screen));
+        QCOMPARE(dialog.items->count(), 262);
+        QVERIFY(dialog.items->verticalScrollBar()->maximum() > 0);
+    }
+
     // A save that fails imports nothing: the page shows the test as the file holds it.
     void import_that_cannot_be_saved_keeps_the_test()
     {
@@ -301,7 +390,7 @@ private slots:
             click(page, u"import_q"_s);
         }
         QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
-        QVERIFY(answers->of_kind(u"information"_s).empty());
+        QVERIFY(answers->of_kind(u"report"_s).empty());
         QCOMPARE(bank_file().load(), before);
         QCOMPARE(*page->lab, before[1]);
         QCOMPARE(rows(page->listbox), (QStringList { u"Первый"_s, u""_s, u"Третий"_s }));
