@@ -2,6 +2,7 @@
 
 #include "journal/cell_text.h"
 #include "journal/results_parts.h"
+#include "ui/layout.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The width of the columns of chosen options and remarks, in characters.
+constexpr int REMARKS_CHARS = 20;
+
+} // namespace
+
 AnalysisView::AnalysisView(QWidget* parent)
     : QWidget(parent)
 {
@@ -19,10 +27,16 @@ AnalysisView::AnalysisView(QWidget* parent)
     analysis_heading = make_label(this, u"analysis_heading"_s);
     layout->addWidget(analysis_heading);
     analysis_table = make_table(this, u"analysis_table"_s,
-        { u"Вопрос"_s, u"Задан"_s, u"Верно"_s, u"Различающая\nспособность"_s, u"Выбранные неверные варианты"_s,
+        { u"Вопрос"_s, u"Задан"_s, u"Верно"_s, u"Различающая\nспособность"_s, u"Выбранные\nневерные варианты"_s,
             u"Замечания"_s });
-    analysis_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    analysis_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    // The question takes the room; the options chosen and the remarks are short
+    // lists that wrap in columns of their own width.
+    QHeaderView* header = analysis_table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (const int column : { 4, 5 }) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        analysis_table->setColumnWidth(column, chars_width(analysis_table, REMARKS_CHARS));
+    }
     layout->addWidget(analysis_table, 1);
 }
 
@@ -52,5 +66,4 @@ void AnalysisView::show_items(const QString& test, const std::vector<ItemStats>&
         }
         ++row;
     }
-    analysis_table->resizeRowsToContents();
 }

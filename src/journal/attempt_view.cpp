@@ -43,5 +43,4 @@ void AttemptView::show_attempt(const Attempt& attempt)
             answers_table->item(row, column)->setBackground(right ? RIGHT_BACK : WRONG_BACK);
         ++row;
     }
-    answers_table->resizeRowsToContents();
 }

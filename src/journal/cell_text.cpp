@@ -29,9 +29,17 @@ QString points_cell(const Attempt& attempt)
     return points_text(attempt.score) + u" / "_s + points_text(attempt.max_score);
 }
 
-QString share_cell(const Attempt& attempt) { return attempt.share ? percent_text(*attempt.share) : u"—"_s; }
+// An abandoned attempt keeps its share and grade in the journal, but on the page
+// they would read as a mark the pupil was given.
+QString share_cell(const Attempt& attempt)
+{
+    return attempt.share && attempt.completed ? percent_text(*attempt.share) : u"—"_s;
+}
 
-QString grade_cell(const Attempt& attempt) { return attempt.grade ? QString::number(*attempt.grade) : u"—"_s; }
+QString grade_cell(const Attempt& attempt)
+{
+    return attempt.grade && attempt.completed ? QString::number(*attempt.grade) : u"—"_s;
+}
 
 QString duration_text(qint64 msecs)
 {
@@ -91,4 +99,30 @@ QString wrong_options_line(const ItemStats& item)
     for (const OptionCount& option : item.wrong_options)
         parts << u"%1 — %2"_s.arg(option.option).arg(option.times);
     return parts.join(u"; "_s);
+}
+
+namespace {
+
+bool has_cyrillic(QStringView text)
+{
+    return std::ranges::any_of(text, [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+} // namespace
+
+QString problem_reason(const QString& text)
+{
+    const qsizetype end = text.indexOf(u'\n');
+    QStringView line = end < 0 ? QStringView(text) : QStringView(text).first(end);
+    for (qsizetype colon = line.indexOf(u": "_s); colon >= 0; colon = line.indexOf(u": "_s, colon + 1))
+        if (!has_cyrillic(QStringView(text).sliced(colon))) {
+            line = line.first(colon);
+            break;
+        }
+    if (!has_cyrillic(line))
+        return {};
+    line = line.trimmed();
+    while (line.endsWith(u'.'))
+        line.chop(1);
+    return line.toString();
 }

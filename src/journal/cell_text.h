@@ -22,8 +22,8 @@ QString percent_text(double percent);
 // The list of attempts and an attempt's heading.
 QString finished_text(const Attempt& attempt); // "17.12.2026 09:15"
 QString points_cell(const Attempt& attempt); // "7 / 10"
-QString share_cell(const Attempt& attempt); // "70,0 %", or "—" without points
-QString grade_cell(const Attempt& attempt); // "4", or "—" without points
+QString share_cell(const Attempt& attempt); // "70,0 %", or "—" without points or when abandoned
+QString grade_cell(const Attempt& attempt); // "4", or "—" without points or when abandoned
 QString duration_text(qint64 msecs); // "2 мин 05 с"
 QString result_cell(const Attempt& attempt); // "завершена" or "прервана"
 
@@ -46,3 +46,9 @@ QString numbered_option_text(const AttemptAnswer& answer, std::int64_t index);
 // The wrong options chosen on one line, "нет — 3; другой — 1" (the sheet counts
 // the missing answers in a column of their own).
 QString wrong_options_line(const ItemStats& item);
+
+// The user's part of a failure's text for the results page's one line: what
+// comes before the database's own words, which follow the last Russian ones
+// after ": " and may run over many lines; the first line when all of it is
+// Russian; nothing when none of it is.
+QString problem_reason(const QString& text);

@@ -104,6 +104,8 @@ std::vector<ItemStats> analyse_items(const std::vector<Attempt>& attempts)
             if (variance > 0)
                 s.discrimination = (mean_right - mean) / std::sqrt(variance) * std::sqrt(p / (1 - p));
         }
+        // Listed to keep the test's order; an option nobody chose tells nothing.
+        std::erase_if(s.wrong_options, [](const OptionCount& option) { return option.times == 0; });
         result.push_back(std::move(s));
     }
     return result;

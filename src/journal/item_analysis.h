@@ -28,7 +28,7 @@ struct ItemStats {
     // Point-biserial correlation of right/wrong with the rest of the attempt's
     // score (its points without this question's); none when either does not vary.
     std::optional<double> discrimination;
-    std::vector<OptionCount> wrong_options; // wrong options chosen, in option order
+    std::vector<OptionCount> wrong_options; // wrong options chosen at least once, in option order
     int unanswered_wrong = 0; // wrong by choosing no option
 
     bool everybody_right() const { return asked > 0 && right == asked; }

@@ -185,8 +185,11 @@ QString where_clause(const AttemptFilter& filter, QVariantList& values)
     return u" WHERE "_s + parts.join(u" AND "_s);
 }
 
-// NULLs last in both directions, the same on SQLite and PostgreSQL.
-QString order_clause(AttemptOrder order)
+// NULLs last in both directions, the same on SQLite and PostgreSQL. Names go in
+// the Russian alphabet: the case-folded key with «ё» as «е» (where the dictionary
+// puts it), compared by code point, in which а…я already stand in order. SQLite
+// compares so by default; PostgreSQL is told to, whatever its locale.
+QString order_clause(AttemptOrder order, bool sqlite)
 {
     QString key;
     bool nullable = false;
@@ -195,7 +198,7 @@ QString order_clause(AttemptOrder order)
         key = u"a.finished_at"_s;
         break;
     case AttemptColumn::Pupil:
-        key = u"a.pupil_key"_s;
+        key = u"REPLACE(a.pupil_key, 'ё', 'е')"_s + (sqlite ? QString() : u" COLLATE \"C\""_s);
         break;
     case AttemptColumn::Class:
         key = u"a.class_name"_s;
@@ -223,8 +226,10 @@ QString order_clause(AttemptOrder order)
     }
     const QString direction = order.descending ? u" DESC"_s : u" ASC"_s;
     QString clause = u" ORDER BY "_s;
+    // An abandoned attempt's share and grade are not shown: it goes with those
+    // that have none.
     if (nullable)
-        clause += u"CASE WHEN "_s + key + u" IS NULL THEN 1 ELSE 0 END, "_s;
+        clause += u"CASE WHEN "_s + key + u" IS NULL OR a.completed = 0 THEN 1 ELSE 0 END, "_s;
     return clause + key + direction + u", a.finished_at"_s + direction + u", a.id"_s + direction;
 }
 
@@ -646,7 +651,7 @@ std::vector<Attempt> JournalDb::attempts(const AttemptFilter& filter, AttemptOrd
     const Watch watching = watch();
     QVariantList values;
     QString sql = u"SELECT "_s + ATTEMPT_COLUMNS + u" FROM attempts a"_s + where_clause(filter, values)
-        + order_clause(order) + u" LIMIT ? OFFSET ?"_s;
+        + order_clause(order, sqlite_) + u" LIMIT ? OFFSET ?"_s;
     values << limit << offset;
     QSqlQuery query = run(db_, sql, values, READ_FAILED);
     std::vector<Attempt> result;
@@ -685,9 +690,9 @@ std::vector<Attempt> JournalDb::attempts_with_answers(const AttemptFilter& filte
     std::vector<Attempt> result;
     QHash<QString, std::size_t> position;
     {
-        QSqlQuery query
-            = run(db_, u"SELECT "_s + ATTEMPT_COLUMNS + u" FROM attempts a"_s + where + order_clause(AttemptOrder {}),
-                values, READ_FAILED);
+        QSqlQuery query = run(db_,
+            u"SELECT "_s + ATTEMPT_COLUMNS + u" FROM attempts a"_s + where + order_clause(AttemptOrder {}, sqlite_),
+            values, READ_FAILED);
         while (query.next()) {
             result.push_back(attempt_from(query));
             position.insert(result.back().id, result.size() - 1);

@@ -1,5 +1,6 @@
 #include "journal/results_list_view.h"
 
+#include "journal/cell_text.h"
 #include "journal/results_model.h"
 #include "journal/results_parts.h"
 #include "ui/layout.h"
@@ -13,9 +14,36 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTableView>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Qt hands the style SortUp for a descending order, and the style draws that
+// as an arrow pointing up over the largest value. The arrow here points the way
+// the values go down the column: down when the newest rows are on top.
+class SortHeader : public QHeaderView {
+public:
+    explicit SortHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logical_index);
+        if (option->sortIndicator == QStyleOptionHeader::SortUp)
+            option->sortIndicator = QStyleOptionHeader::SortDown;
+        else if (option->sortIndicator == QStyleOptionHeader::SortDown)
+            option->sortIndicator = QStyleOptionHeader::SortUp;
+    }
+};
+
+} // namespace
 
 ResultsListView::ResultsListView(ResultsModel* model, QWidget* parent)
     : QWidget(parent)
@@ -63,11 +91,28 @@ ResultsListView::ResultsListView(ResultsModel* model, QWidget* parent)
     QPalette red = problem->palette();
     red.setColor(QPalette::WindowText, WRONG_TEXT);
     problem->setPalette(red);
+    details_button = make_button(this, u"Подробнее"_s, u"details_button"_s);
+    details_button->setCheckable(true);
+    details = make_label(this, u"details"_s);
+    details->setTextFormat(Qt::PlainText);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->hide();
+    auto* problem_row = new QHBoxLayout;
+    problem_row->addWidget(problem, 1);
+    problem_row->addWidget(details_button, 0, Qt::AlignTop);
+    problem_box = new QWidget(this);
+    auto* problem_column = new QVBoxLayout(problem_box);
+    problem_column->setContentsMargins(0, 0, 0, 0);
+    problem_column->addLayout(problem_row);
+    problem_column->addWidget(details);
     problem->hide();
-    list_layout->addWidget(problem);
+    problem_box->hide();
+    list_layout->addWidget(problem_box);
+    connect(details_button, &QPushButton::toggled, details, &QWidget::setVisible);
 
     table = new QTableView(this);
     table->setObjectName(u"table"_s);
+    table->setHorizontalHeader(new SortHeader(table));
     table->setModel(model);
     table->setSortingEnabled(true);
     table->horizontalHeader()->setSortIndicator(ResultsModel::Finished, Qt::DescendingOrder);
@@ -183,13 +228,21 @@ void ResultsListView::show_spooled(int waiting, int refused, const QString& reas
 
 void ResultsListView::show_problem(const QString& text)
 {
+    const QString reason = problem_reason(text);
     problem->setText(
-        u"Журнал результатов недоступен. %1. Страница попробует прочитать его снова через несколько секунд."_s.arg(
-            text));
+        u"Журнал результатов недоступен. %1Страница попробует прочитать его снова через несколько секунд."_s.arg(
+            reason.isEmpty() ? QString() : reason + u". "_s));
+    details->setText(text);
     problem->show();
+    problem_box->show();
 }
 
-void ResultsListView::hide_problem() { problem->hide(); }
+void ResultsListView::hide_problem()
+{
+    problem->hide();
+    problem_box->hide();
+    details_button->setChecked(false);
+}
 
 QStringList ResultsListView::selected_ids() const
 {

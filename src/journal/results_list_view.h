@@ -37,7 +37,9 @@ public:
     // The spool line: how many attempts wait, and how many of them the server
     // refused, with its `reason` for the newest refusal.
     void show_spooled(int waiting, int refused = 0, const QString& reason = {});
-    // Why the journal cannot be read, or nothing.
+    // Why the journal cannot be read, or nothing. `text` is the failure's text
+    // for the user, which may end in the database's own (English, many-line)
+    // words: the line gives only what comes before them, «Подробнее» the rest.
     void show_problem(const QString& text);
     void hide_problem();
 
@@ -69,7 +71,10 @@ public:
     QPushButton* delete_button;
     QLabel* status; // how many attempts pass the filter
     QLabel* notice; // what was exported last
-    QLabel* problem; // why the journal cannot be read, else hidden
+    QWidget* problem_box; // the three below, hidden while the journal reads
+    QLabel* problem; // one line: the journal cannot be read, and why in a few words
+    QPushButton* details_button; // «Подробнее»: shows `details`
+    QLabel* details; // the whole text of the failure, the database's own words too
     QLabel* spool_label;
 
 signals:

@@ -34,9 +34,10 @@ QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList
     table->setWordWrap(true);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Wrapped texts take as many lines as their column's width needs, once it has one.
-    QObject::connect(
-        table->horizontalHeader(), &QHeaderView::sectionResized, table, [table] { table->resizeRowsToContents(); });
+    // Wrapped texts take as many lines as their column's width needs. The header
+    // measures the rows once the columns have their widths: measured on each
+    // column's signal, a row would keep a height from widths not all final yet.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return table;
 }
 

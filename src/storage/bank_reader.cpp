@@ -3,6 +3,7 @@
 #include "storage/bank_json.h"
 #include "storage/bank_members.h"
 #include "storage/error.h"
+#include "storage/settings_labels.h"
 
 #include <simdjson.h>
 
@@ -19,10 +20,18 @@ using namespace bank_members;
 
 namespace {
 
-[[noreturn]] void shape_error(const std::string& where, const std::string& what)
+// The user's text says the same as the log's in the teacher's words, when they differ.
+[[noreturn]] void shape_error(
+    const std::string& where, const std::string& what, const std::string& user_where, const std::string& user_what)
 {
     throw AppError("the bank file is not a bank: " + where + ": " + what,
-        u"Банк вопросов повреждён: %1: %2"_s.arg(QString::fromStdString(where), QString::fromStdString(what)));
+        u"Банк вопросов повреждён: %1: %2"_s.arg(
+            QString::fromStdString(user_where), QString::fromStdString(user_what)));
+}
+
+[[noreturn]] void shape_error(const std::string& where, const std::string& what)
+{
+    shape_error(where, what, where, what);
 }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -71,7 +80,7 @@ simdjson::dom::array array_of(simdjson::dom::element element, const std::string&
 
 // A record whose member occurs twice is refused: readers disagree about which
 // of the two counts, so neither may be taken silently.
-void check_single_members(simdjson::dom::object object, const std::string& where)
+void check_single_members(simdjson::dom::object object, const std::string& where, const std::string& user_where = {})
 {
     std::vector<std::string_view> keys;
     keys.reserve(object.size());
@@ -90,7 +99,8 @@ void check_single_members(simdjson::dom::object object, const std::string& where
         return found == keys.end() ? nullptr : &*found;
     }();
     if (repeated)
-        shape_error(where, field(*repeated) + " повторяется");
+        shape_error(where, field(*repeated) + " повторяется", user_where.empty() ? where : user_where,
+            field(*repeated) + " повторяется");
 }
 
 simdjson::dom::object object_of(simdjson::dom::element element, const std::string& where)
@@ -102,11 +112,36 @@ simdjson::dom::object object_of(simdjson::dom::element element, const std::strin
     return object;
 }
 
+// Where a test's settings lie: for the log by the test's place and the file's
+// member names, for the teacher by the test's name and the settings page's labels.
+struct SettingsPlace {
+    std::string where;
+    std::string user_where;
+
+    [[noreturn]] void fail(const std::string& what) const { shape_error(where, what, user_where, what); }
+    // `problem` of the member `field`.
+    [[noreturn]] void fail(SettingsMember member, const std::string& problem) const
+    {
+        const std::string label(settings_labels::LABELS[static_cast<std::size_t>(member)]);
+        shape_error(where, field(name(member)) + " " + problem, user_where, "в поле «" + label + "» " + problem);
+    }
+};
+
 // The optional "settings" of a test: every member may be missing (then it is the
 // default), and members the program does not know are passed over, as in a question.
-TestSettings read_settings(simdjson::dom::element element, const std::string& where)
+TestSettings read_settings(simdjson::dom::element element, const SettingsPlace& place)
 {
-    const simdjson::dom::object object = object_of(element, where);
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        place.fail("не запись");
+    for (std::size_t field = 0; field < SETTINGS_MEMBERS.size(); ++field) {
+        std::size_t times = 0;
+        for (const simdjson::dom::key_value_pair pair : object)
+            times += pair.key == SETTINGS_MEMBERS[field];
+        if (times > 1)
+            place.fail(static_cast<SettingsMember>(field), "повторяется");
+    }
+    check_single_members(object, place.where, place.user_where);
     TestSettings settings;
     simdjson::dom::element value;
     const std::string_view count = name(SETTINGS_COUNT);
@@ -114,42 +149,43 @@ TestSettings read_settings(simdjson::dom::element element, const std::string& wh
         std::string_view text;
         if (value.get_string().get(text) == simdjson::SUCCESS) {
             if (text != ALL_QUESTIONS)
-                shape_error(where, field(count) + " не число и не " + quoted(ALL_QUESTIONS));
+                place.fail(SETTINGS_COUNT, "не число и не " + quoted(ALL_QUESTIONS));
             settings.count = TestSettings::ALL_QUESTIONS;
         } else if (value.get_int64().get(settings.count) != simdjson::SUCCESS || settings.count < 1) {
-            shape_error(where, field(count) + " не целое число от 1 и не " + quoted(ALL_QUESTIONS));
+            place.fail(SETTINGS_COUNT, "не целое число от 1 и не " + quoted(ALL_QUESTIONS));
         }
     }
-    const std::string_view grades_name = name(SETTINGS_GRADES);
-    if (object.at_key(grades_name).get(value) == simdjson::SUCCESS) {
-        const simdjson::dom::array grades = array_of(value, where, grades_name);
-        const std::string wrong = field(grades_name) + " не три возрастающих целых числа от 0 до 100";
+    if (object.at_key(name(SETTINGS_GRADES)).get(value) == simdjson::SUCCESS) {
+        simdjson::dom::array grades;
+        if (value.get_array().get(grades) != simdjson::SUCCESS)
+            place.fail(SETTINGS_GRADES, "не список");
+        const std::string wrong = "не три возрастающих целых числа от 0 до 100";
         if (grades.size() != settings.grades.size())
-            shape_error(where, wrong);
+            place.fail(SETTINGS_GRADES, wrong);
         std::size_t i = 0;
         for (simdjson::dom::element grade : grades) {
             std::int64_t share = 0;
             if (grade.get_int64().get(share) != simdjson::SUCCESS || share < 0 || share > 100
                 || (i > 0 && share <= settings.grades[i - 1]))
-                shape_error(where, wrong);
+                place.fail(SETTINGS_GRADES, wrong);
             settings.grades[i++] = share;
         }
     }
     if (object.at_key(name(SETTINGS_SHUFFLE)).get(value) == simdjson::SUCCESS
         && value.get_bool().get(settings.shuffle) != simdjson::SUCCESS)
-        shape_error(where, field(name(SETTINGS_SHUFFLE)) + " не true и не false");
+        place.fail(SETTINGS_SHUFFLE, "не true и не false");
     if (object.at_key(name(SETTINGS_MINUTES)).get(value) == simdjson::SUCCESS
         && (value.get_int64().get(settings.minutes) != simdjson::SUCCESS || settings.minutes < 0))
-        shape_error(where, field(name(SETTINGS_MINUTES)) + " не целое число от 0");
+        place.fail(SETTINGS_MINUTES, "не целое число от 0");
     if (object.at_key(name(SETTINGS_REVIEW)).get(value) == simdjson::SUCCESS) {
         std::string_view text;
         if (value.get_string().get(text) != simdjson::SUCCESS)
             text = {};
         const auto known = std::find(REVIEW_VALUES.begin(), REVIEW_VALUES.end(), text);
         if (known == REVIEW_VALUES.end())
-            shape_error(where,
-                field(name(SETTINGS_REVIEW)) + " не " + quoted(REVIEW_VALUES[0]) + ", " + quoted(REVIEW_VALUES[1])
-                    + " или " + quoted(REVIEW_VALUES[2]));
+            place.fail(SETTINGS_REVIEW,
+                "не " + quoted(REVIEW_VALUES[0]) + ", " + quoted(REVIEW_VALUES[1]) + " или "
+                    + quoted(REVIEW_VALUES[2]));
         settings.review = static_cast<TestSettings::Review>(known - REVIEW_VALUES.begin());
     }
     return settings;
@@ -214,7 +250,8 @@ template <bool Build> void read_bank(simdjson::dom::element root, Bank& bank)
         }
         simdjson::dom::element settings;
         if (lab_object.at_key(name(TEST_SETTINGS)).get(settings) == simdjson::SUCCESS) {
-            const TestSettings taken = read_settings(settings, lab_where + ", настройки");
+            const TestSettings taken = read_settings(
+                settings, { lab_where + ", настройки", "тест «" + std::string(lab_name) + "», настройки" });
             if constexpr (Build)
                 lab->settings = taken;
         }
@@ -353,7 +390,7 @@ std::optional<TestSettings> bank_reader::settings_from_text(std::string_view jso
     if (parser.parse(json.data(), json.size(), true).get(element) != simdjson::SUCCESS)
         return std::nullopt;
     try {
-        return read_settings(element, {});
+        return read_settings(element, SettingsPlace {});
     } catch (const AppError&) {
         return std::nullopt;
     }

@@ -43,7 +43,10 @@ StudentTest::StudentTest(Navigator* root)
     main_window = root->host();
     main_window->installEventFilter(this);
 
-    // Above the scrolled part, so that it stays in view however far the question scrolls.
+    // Above the scrolled part, so that they stay in view however far the question scrolls.
+    progress = new QLabel(this);
+    progress->setObjectName(u"progress"_s);
+    page.add(progress, 0, 4);
     time_left = new QLabel(this);
     time_left->setObjectName(u"time_left"_s);
     time_left->setVisible(false);
@@ -128,8 +131,8 @@ void StudentTest::tick()
         finish();
         return;
     }
-    // The last minute in red, so that it is noticed without reading the figures.
-    const QString style = *left <= std::chrono::minutes(1) ? u"color: #c62828;"_s : QString();
+    // The end in red, so that it is noticed without reading the figures.
+    const QString style = *left <= warning_span(session_->run().settings().minutes) ? u"color: #c62828;"_s : QString();
     if (time_left->styleSheet() != style)
         time_left->setStyleSheet(style);
     timer->start(until_next_second(*left));
@@ -137,7 +140,9 @@ void StudentTest::tick()
 
 void StudentTest::show()
 {
-    const AskedQuestion& asked = session_.value().run().current();
+    const Run& run = session_.value().run();
+    const AskedQuestion& asked = run.current();
+    progress->setText(u"Вопрос %1 из %2"_s.arg(run.current_index() + 1).arg(run.asked().size()));
     view->show_question(asked.question, asked.shown_order);
     scroll->verticalScrollBar()->setValue(0);
     // After "Ответить" the page stays raised: the next question starts at its first option.

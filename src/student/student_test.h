@@ -19,8 +19,8 @@ class QScrollArea;
 class QTimer;
 class QuestionView;
 
-// The run page: one run of a test, one question at a time, with the time left
-// above it when the test has a limit. StudentLabs calls `start` and raises it;
+// The run page: one run of a test, one question at a time, with where the pupil
+// is in the run above it and the time left when the test has a limit. StudentLabs calls `start` and raises it;
 // after the last «Ответить» the result box «Результат» comes, then StudentReview
 // or MainPage. The page only shows the run and passes the pupil's actions on: the
 // run and its time are the student core's (student/run_session.h), recording it
@@ -71,6 +71,8 @@ private:
     QScrollArea* scroll;
     QuestionView* view;
     QPushButton* answer_button;
+    // "Вопрос 2 из 10": where the pupil is in the run.
+    QLabel* progress;
     // "Осталось: 1:59"; hidden when the run has no time limit.
     QLabel* time_left;
     QTimer* timer;

@@ -27,6 +27,12 @@ std::string time_left_text(RunClock::duration left)
     return std::string("Осталось: ") + buffer;
 }
 
+RunClock::duration warning_span(std::int64_t minutes)
+{
+    const RunClock::duration limit = run_deadline(RunClock::time_point(), minutes) - RunClock::time_point();
+    return std::min<RunClock::duration>(limit / 5, std::chrono::minutes(1));
+}
+
 milliseconds until_next_second(RunClock::duration left)
 {
     if (left <= RunClock::duration::zero())

@@ -23,6 +23,11 @@ RunClock::time_point run_deadline(RunClock::time_point start, std::int64_t minut
 // are any ("Осталось: 1:05:00"). A negative time reads as none left.
 std::string time_left_text(RunClock::duration left);
 
+// How much of a `minutes` limit (more than 0) the page shows in red: the last
+// fifth or the last minute, whichever is shorter, so that a short limit is not
+// red from its first second.
+RunClock::duration warning_span(std::int64_t minutes);
+
 // How long until time_left_text(left) changes: up to the next whole second, and at
 // least 1 ms. The page wakes up then, so that the seconds it shows follow the clock
 // instead of counting its own timer's ticks.

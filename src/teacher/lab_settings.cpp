@@ -1,5 +1,7 @@
 #include "teacher/lab_settings.h"
 
+#include "storage/settings_labels.h"
+#include "teacher/field_spin_box.h"
 #include "teacher/settings_fields.h"
 #include "teacher/teacher_panel.h"
 #include "ui/guard.h"
@@ -24,13 +26,16 @@ namespace {
 
 constexpr int TITLE_WIDTH = 800;
 
-QSpinBox* spin_box(QWidget* parent, const QString& name, int chars)
+FieldSpinBox* spin_box(
+    QWidget* parent, const QString& name, int chars, const QString& zero_word = {}, const QString& unit = {})
 {
-    auto* box = new QSpinBox(parent);
+    auto* box = new FieldSpinBox(parent, zero_word, unit);
     box->setObjectName(name);
     box->setMinimumWidth(chars_width(box, chars));
     return box;
 }
+
+QString label(settings_labels::Field field) { return QString::fromUtf8(settings_labels::LABELS[field]); }
 
 int clamped(std::int64_t value)
 {
@@ -63,43 +68,41 @@ LabSettings::LabSettings(Navigator* root)
     auto* count = new QWidget(form);
     auto* count_row = new QHBoxLayout(count);
     count_row->setContentsMargins(0, 0, 0, 0);
-    count_box = spin_box(count, u"count_box"_s, 8);
-    count_box->setSpecialValueText(u"все"_s);
+    count_box = spin_box(count, u"count_box"_s, 8, u"все"_s);
     count_row->addWidget(count_box);
     // A test shorter than the count asks all its questions: the teacher sees how many that is.
     count_note = new QLabel(count);
     count_note->setObjectName(u"count_note"_s);
     count_row->addSpacing(12);
     count_row->addWidget(count_note);
-    fields->addRow(u"Вопросов в попытке"_s, count);
+    fields->addRow(label(settings_labels::COUNT), count);
 
     auto* grades = new QWidget(form);
     auto* grades_row = new QHBoxLayout(grades);
     grades_row->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < grade_boxes.size(); ++i) {
         grades_row->addWidget(new QLabel(u"«%1» от"_s.arg(i + 3), grades));
-        grade_boxes[i] = spin_box(grades, u"grade_%1"_s.arg(i + 3), 4);
-        grade_boxes[i]->setRange(0, 100);
-        grade_boxes[i]->setSuffix(u" %"_s);
+        grade_boxes[i] = spin_box(grades, u"grade_%1"_s.arg(i + 3), 4, {}, u"%"_s);
+        grade_boxes[i]->offer(0, 100);
         grades_row->addWidget(grade_boxes[i]);
         grades_row->addSpacing(12);
     }
-    fields->addRow(u"Границы оценок"_s, grades);
+    fields->addRow(label(settings_labels::GRADES), grades);
 
-    shuffle_box = new QCheckBox(u"Перемешивать варианты"_s, form);
+    shuffle_box = new QCheckBox(label(settings_labels::SHUFFLE), form);
     shuffle_box->setObjectName(u"shuffle_box"_s);
     fields->addRow(QString(), shuffle_box);
 
-    minutes_box = spin_box(form, u"minutes_box"_s, 8);
-    minutes_box->setSpecialValueText(u"нет"_s);
-    minutes_box->setSuffix(u" мин"_s);
-    fields->addRow(u"Ограничение времени"_s, minutes_box);
+    minutes_box = spin_box(form, u"minutes_box"_s, 8, u"нет"_s, u"мин"_s);
+    fields->addRow(label(settings_labels::MINUTES), minutes_box);
 
     review_box = new QComboBox(form);
     review_box->setObjectName(u"review_box"_s);
-    // In the order of TestSettings::Review.
-    review_box->addItems({ u"только долю и оценку"_s, u"вопросы с ошибками"_s, u"ошибки и правильные ответы"_s });
-    fields->addRow(u"После теста показать"_s, review_box);
+    // In the order of TestSettings::Review. The review lists every question asked,
+    // the right ones too, and the names say so.
+    review_box->addItems({ u"только долю и оценку"_s, u"все вопросы с отметками"_s,
+        u"все вопросы с отметками и правильные ответы к ошибкам"_s });
+    fields->addRow(label(settings_labels::REVIEW), review_box);
     column.add(form);
 
     auto button = [this](const QString& text, const QString& name) {
@@ -126,13 +129,14 @@ void LabSettings::open_lab(int index, std::shared_ptr<const Lab> lab)
         u"Настройки теста «%1»"_s.arg(QString::fromStdString(this->lab->name)), title->font(), TITLE_WIDTH - 2));
 
     const SettingsFields shown = fields_of(stored);
-    count_box->setRange(0, clamped(most_questions(this->lab->questions.size(), stored)));
-    count_box->setValue(clamped(shown.count));
+    // «все» below 1.
+    count_box->offer(0, clamped(static_cast<std::int64_t>(this->lab->questions.size())));
+    count_box->setValue(clamped(shown_count(this->lab->questions.size(), stored)));
     count_note->setText(u"вопросов в тесте: %1"_s.arg(this->lab->questions.size()));
     for (std::size_t i = 0; i < grade_boxes.size(); ++i)
         grade_boxes[i]->setValue(static_cast<int>(shown.grades[i]));
     shuffle_box->setChecked(shown.shuffle);
-    minutes_box->setRange(0, clamped(most_minutes(stored)));
+    minutes_box->offer(0, clamped(most_minutes(stored)));
     minutes_box->setValue(clamped(shown.minutes));
     review_box->setCurrentIndex(shown.review);
 }

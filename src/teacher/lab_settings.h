@@ -8,11 +8,11 @@
 #include <array>
 #include <memory>
 
+class FieldSpinBox;
 class Navigator;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QSpinBox;
 
 // How one test is run: the number of questions a run asks, the grade boundaries,
 // shuffled options, the time limit and what the pupil sees after the test.
@@ -35,11 +35,11 @@ public:
 
     Navigator* root;
     QLabel* title;
-    QSpinBox* count_box;
+    FieldSpinBox* count_box;
     QLabel* count_note;
-    std::array<QSpinBox*, 3> grade_boxes {};
+    std::array<FieldSpinBox*, 3> grade_boxes {};
     QCheckBox* shuffle_box;
-    QSpinBox* minutes_box;
+    FieldSpinBox* minutes_box;
     QComboBox* review_box;
     int index = -1;
     std::shared_ptr<const Lab> lab;

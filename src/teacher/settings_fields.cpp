@@ -29,9 +29,12 @@ SettingsFields fields_of(const TestSettings& settings)
     return fields;
 }
 
-std::int64_t most_questions(std::size_t question_count, const TestSettings& stored)
+std::int64_t shown_count(std::size_t question_count, const TestSettings& stored)
 {
-    return std::max(static_cast<std::int64_t>(question_count), stored.count);
+    const auto questions = static_cast<std::int64_t>(question_count);
+    if (stored.count == TestSettings::ALL_QUESTIONS || questions == 0)
+        return TestSettings::ALL_QUESTIONS;
+    return std::min(stored.count, questions);
 }
 
 std::int64_t most_minutes(const TestSettings& stored) { return std::max(MOST_MINUTES, stored.minutes); }
@@ -39,16 +42,16 @@ std::int64_t most_minutes(const TestSettings& stored) { return std::max(MOST_MIN
 TestSettings check_settings(const SettingsFields& fields, std::size_t question_count, const TestSettings& stored)
 {
     TestSettings settings;
-    // More than the test has is taken only as it is stored already (the default 10
-    // of a shorter test): it asks all the questions, as before tests had settings.
     const auto questions = static_cast<std::int64_t>(question_count);
-    if (fields.count != TestSettings::ALL_QUESTIONS
-        && (fields.count < 1 || (fields.count > questions && fields.count != stored.count))) {
+    if (fields.count == shown_count(question_count, stored)) {
+        settings.count = stored.count;
+    } else if (fields.count == TestSettings::ALL_QUESTIONS || (fields.count >= 1 && fields.count <= questions)) {
+        settings.count = fields.count;
+    } else {
         refuse("count " + std::to_string(fields.count),
             questions < 1 ? u"В тесте нет вопросов: в поле «Вопросов в попытке» можно выбрать только «все»."_s
                           : u"В поле «Вопросов в попытке» должно быть число от 1 до %1 или «все»."_s.arg(questions));
     }
-    settings.count = fields.count;
 
     const auto& g = fields.grades;
     if (!(0 <= g[0] && g[0] < g[1] && g[1] < g[2] && g[2] <= 100)) {
@@ -83,4 +86,35 @@ TestSettings check_settings(const SettingsFields& fields, std::size_t question_c
             u"В поле «После теста показать» выбрано не то, что есть в списке."_s);
     }
     return settings;
+}
+
+FieldText read_field_text(QStringView text, QStringView zero_word, QStringView unit)
+{
+    QStringView rest = text.trimmed();
+    if (rest.isEmpty())
+        return { FieldText::Incomplete };
+    if (!zero_word.isEmpty() && zero_word.startsWith(rest, Qt::CaseInsensitive))
+        return rest.size() == zero_word.size() ? FieldText { FieldText::Number, 0 }
+                                               : FieldText { FieldText::Incomplete };
+    // The number, then what follows it: nothing, or the unit or its beginning.
+    qsizetype end = 0;
+    if (rest.front() == u'-' || rest.front() == u'+')
+        ++end;
+    const qsizetype digits_from = end;
+    while (end < rest.size() && rest[end] >= u'0' && rest[end] <= u'9')
+        ++end;
+    const qsizetype digits = end - digits_from;
+    constexpr qsizetype MOST_DIGITS = 9;
+    if (digits > MOST_DIGITS)
+        return { FieldText::Invalid };
+    const QStringView tail = rest.sliced(end).trimmed();
+    bool unit_whole = tail.isEmpty();
+    if (!tail.isEmpty()) {
+        if (digits == 0 || unit.isEmpty() || !unit.startsWith(tail))
+            return { FieldText::Invalid };
+        unit_whole = tail.size() == unit.size();
+    }
+    if (digits == 0 || !unit_whole)
+        return { FieldText::Incomplete };
+    return { FieldText::Number, rest.first(end).toLongLong() };
 }

@@ -60,6 +60,8 @@ TEST(JournalCellText, AnAttemptsCellsOnThePageAndInTheExport)
             { u"92233720368547758070 / 92233720368547758070"_s, u"100,0 %"_s, u"5"_s, u"завершена"_s }, u"завершён"_s },
         { "negative points", -3, 6, -50.0, 2, true, { u"-3 / 6"_s, u"-50,0 %"_s, u"2"_s, u"завершена"_s },
             u"завершён"_s },
+        // The journal keeps its share and grade; the page gives no mark for it.
+        { "abandoned", 1, 10, 10.0, 2, false, { u"1 / 10"_s, u"—"_s, u"—"_s, u"прервана"_s }, u"прерван"_s },
     };
     for (const Case& c : cases) {
         Attempt attempt;
@@ -131,4 +133,30 @@ TEST(JournalCellText, AQuestionsAnalysis)
         EXPECT_EQ(page, c.page) << c.name;
         EXPECT_EQ(wrong_options_line(c.item), c.exported) << c.name;
     }
+}
+
+// The page's one line keeps the Russian reason and leaves the driver's words,
+// however many lines they take, to «Подробнее».
+TEST(JournalCellText, AProblemsReasonWithoutTheDatabasesWords)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString reason;
+    } cases[] = {
+        { "server down",
+            u"Не удалось подключиться к серверу журнала 127.0.0.1:5432: connection to server at \"127.0.0.1\", port "
+            "5432 failed: Connection refused\n\tIs the server running on that host and accepting TCP/IP "
+            "connections?\nQPSQL: Unable to connect"_s,
+            u"Не удалось подключиться к серверу журнала 127.0.0.1:5432"_s },
+        { "a damaged file", u"Не удалось открыть журнал /home/учитель/results.sqlite: file is not a database"_s,
+            u"Не удалось открыть журнал /home/учитель/results.sqlite"_s },
+        { "Russian only", u"Журнал записан более новой версией программы (схема 3); обновите программу."_s,
+            u"Журнал записан более новой версией программы (схема 3); обновите программу"_s },
+        { "English only", u"cannot connect to PostgreSQL at :5432: no route\nsecond line"_s, QString() },
+        { "Russian after a colon", u"Не удалось: нет места на диске: disk full"_s,
+            u"Не удалось: нет места на диске"_s },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(problem_reason(c.text), c.reason) << c.name;
 }

@@ -211,6 +211,34 @@ TEST_P(JournalDbTest, FiltersSortsAndPages)
     EXPECT_EQ(db.tests(), (QStringList { u"Дроби"_s, u"Степени"_s }));
 }
 
+// Names in the order of the Russian alphabet, «ё» with «е», on both databases;
+// an abandoned attempt's share and grade, not shown, sort with the missing ones.
+TEST_P(JournalDbTest, SortsNamesAlphabeticallyAndAbandonedMarksLast)
+{
+    const std::vector<AttemptAnswer> right { make_answer(0, u"Q"_s, { u"да"_s, u"нет"_s }, 0, 0, 1) };
+    const std::vector<AttemptAnswer> wrong { make_answer(0, u"Q"_s, { u"да"_s, u"нет"_s }, 1, 0, 1) };
+    std::vector<Attempt> attempts {
+        make_attempt(u"Яковлев"_s, u"7Б"_s, u"Т"_s, wrong, 0),
+        make_attempt(u"Жуков"_s, u"7Б"_s, u"Т"_s, right, 1),
+        make_attempt(u"ёлкин"_s, u"7Б"_s, u"Т"_s, wrong, 2),
+        make_attempt(u"Ежов"_s, u"7Б"_s, u"Т"_s, wrong, 3),
+        make_attempt(u"Ёжиков"_s, u"7Б"_s, u"Т"_s, right, 4),
+        make_attempt(u"Абрамов"_s, u"7Б"_s, u"Т"_s, wrong, 5),
+    };
+    attempts[4].completed = false; // Ёжиков left, 100 % stored
+    JournalDb(writer()).write_all(attempts);
+    JournalDb db(reader());
+    EXPECT_EQ(pupils(db.attempts({}, { AttemptColumn::Pupil, false }, 100)),
+        (QStringList { u"Абрамов"_s, u"Ёжиков"_s, u"Ежов"_s, u"ёлкин"_s, u"Жуков"_s, u"Яковлев"_s }));
+    EXPECT_EQ(pupils(db.attempts({}, { AttemptColumn::Pupil, true }, 100)),
+        (QStringList { u"Яковлев"_s, u"Жуков"_s, u"ёлкин"_s, u"Ежов"_s, u"Ёжиков"_s, u"Абрамов"_s }));
+    for (const AttemptColumn column : { AttemptColumn::Grade, AttemptColumn::Share }) {
+        EXPECT_EQ(pupils(db.attempts({}, { column, true }, 100)).first(2), (QStringList { u"Жуков"_s, u"Абрамов"_s }));
+        EXPECT_EQ(pupils(db.attempts({}, { column, true }, 100)).last(), u"Ёжиков"_s);
+        EXPECT_EQ(pupils(db.attempts({}, { column, false }, 100)).last(), u"Ёжиков"_s);
+    }
+}
+
 TEST_P(JournalDbTest, DeletesAttemptsWithTheirAnswers)
 {
     const std::vector<Attempt> attempts = lesson();
@@ -280,7 +308,8 @@ TEST_P(JournalDbTest, AnalysesOneTestsCompletedAttempts)
     ASSERT_TRUE(items[0].discrimination);
     EXPECT_NEAR(*items[0].discrimination, -1.0, 1e-12);
     EXPECT_TRUE(items[0].negative_discrimination());
-    EXPECT_EQ(items[0].wrong_options, (std::vector<OptionCount> { { u"б"_s, 2 }, { u"в"_s, 0 } }));
+    // «в» of Q1 was never chosen: not listed.
+    EXPECT_EQ(items[0].wrong_options, (std::vector<OptionCount> { { u"б"_s, 2 } }));
     EXPECT_EQ(items[1].wrong_options, (std::vector<OptionCount> { { u"б"_s, 1 }, { u"в"_s, 1 } }));
 }
 

@@ -72,14 +72,15 @@ TEST(JournalItemAnalysis, MatchesTheFiguresWorkedOutByHand)
     ASSERT_TRUE(q2.discrimination);
     EXPECT_NEAR(*q2.discrimination, 0.9525793444156802, 1e-12);
     EXPECT_FALSE(q2.flagged());
-    EXPECT_EQ(q2.wrong_options, (std::vector<OptionCount> { { u"б"_s, 0 }, { u"в"_s, 1 } }));
+    // «б», never chosen, is not listed.
+    EXPECT_EQ(q2.wrong_options, (std::vector<OptionCount> { { u"в"_s, 1 } }));
     EXPECT_EQ(q2.unanswered_wrong, 1);
 
     const ItemStats& q3 = items[2];
     ASSERT_TRUE(q3.discrimination);
     EXPECT_NEAR(*q3.discrimination, -2.0 / 3.0, 1e-12);
     EXPECT_TRUE(q3.negative_discrimination() && q3.flagged());
-    EXPECT_EQ(q3.wrong_options, (std::vector<OptionCount> { { u"б"_s, 2 }, { u"в"_s, 0 } }));
+    EXPECT_EQ(q3.wrong_options, (std::vector<OptionCount> { { u"б"_s, 2 } }));
 
     const ItemStats& q4 = items[3];
     EXPECT_EQ(q4.right, 0);

@@ -9,6 +9,7 @@
 #include "journal/results_page.h"
 #include "journal/spool.h"
 #include "silent_relay.h"
+#include "storage/settings.h"
 #include "support/app_session.h"
 #include "support/page_driving.h"
 #include "teacher/teacher_panel.h"
@@ -22,8 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -34,6 +37,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -93,6 +101,38 @@ QStringList book_texts(const QString& archive)
             texts << xml.readElementText();
     return texts;
 }
+
+// A port on 127.0.0.1 that nothing listens on: one the system gave and was let go.
+quint16 closed_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    quint16 port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+// The style of a header that notes the sort arrows it is asked to draw.
+class ArrowRecorder : public QProxyStyle {
+public:
+    mutable QList<int> arrows;
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorHeaderArrow)
+            if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                arrows << header->sortIndicator;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -205,7 +245,9 @@ private slots:
         QCOMPARE(first,
             (QStringList { u"01.12.2026 08:00"_s, u"Иванов Пётр"_s, u"7А"_s, u"Физика"_s, u"4 / 6"_s, u"66,7 %"_s,
                 u"3"_s, u"2 мин 30 с"_s, u"завершена"_s }));
-        QCOMPARE(last.last(), u"прервана"_s);
+        // The abandoned attempt's stored share and grade are no mark: not shown.
+        QCOMPARE(last.mid(ResultsModel::Points),
+            (QStringList { u"0 / 1"_s, u"—"_s, u"—"_s, u"2 мин 30 с"_s, u"прервана"_s }));
         QCOMPARE(page->list_view->status->text(), u"Попыток: 5"_s);
         QVERIFY(page->list_view->spool_label->isHidden());
         QVERIFY(page->list_view->problem->isHidden());
@@ -245,6 +287,52 @@ private slots:
             QCOMPARE(pupils(), one.pupils);
             QCOMPARE(page->model->order().descending, one.order == Qt::DescendingOrder);
         }
+    }
+
+    // The arrow points the way the values go down the column: down while the
+    // newest are on top.
+    void sort_arrow_points_the_way_the_rows_go()
+    {
+        enter();
+        QHeaderView* header = page->list_view->table->horizontalHeader();
+        ArrowRecorder recorder;
+        header->setStyle(&recorder);
+        const auto arrow = [&] {
+            recorder.arrows.clear();
+            header->grab();
+            return recorder.arrows;
+        };
+        QCOMPARE(arrow(), QList<int> { QStyleOptionHeader::SortDown });
+        QCOMPARE(pupils().first(), u"Петров Олег"_s); // the newest
+        page->list_view->table->sortByColumn(ResultsModel::Pupil, Qt::AscendingOrder);
+        QCOMPARE(arrow(), QList<int> { QStyleOptionHeader::SortUp });
+        header->setStyle(nullptr);
+    }
+
+    // With the server down the page says so in one Russian line; the driver's
+    // own many lines are behind «Подробнее».
+    void a_server_that_is_down_is_said_in_one_russian_line()
+    {
+        if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+            QSKIP("no Qt driver for PostgreSQL");
+        const quint16 port = closed_port();
+        QVERIFY(port != 0);
+        settings::update({ { u"journal/driver"_s, QVariant(u"postgresql"_s) },
+            { u"journal/host"_s, QVariant(u"127.0.0.1"_s) }, { u"journal/port"_s, QVariant(int(port)) } });
+        enter();
+        ResultsListView* view = page->list_view;
+        QVERIFY(view->problem->isVisible());
+        const QString line = view->problem->text();
+        QCOMPARE(line,
+            u"Журнал результатов недоступен. Не удалось подключиться к серверу журнала 127.0.0.1:%1. "
+            "Страница попробует прочитать его снова через несколько секунд."_s.arg(port));
+        QVERIFY(view->details->isHidden());
+        click(page, u"details_button"_s);
+        QVERIFY(view->details->isVisible());
+        QVERIFY2(view->details->text().contains(u"127.0.0.1:%1: "_s.arg(port)), qPrintable(view->details->text()));
+        QVERIFY(view->details->text().size() > line.size() / 2);
+        click(page, u"details_button"_s);
+        QVERIFY(view->details->isHidden());
     }
 
     void each_filter_narrows_the_rows()
@@ -368,6 +456,10 @@ private slots:
         QVERIFY(page->attempt_view->attempt_heading->text().contains(u"Сидоров Иван"_s));
         QTableWidget* table = page->attempt_view->answers_table;
         QCOMPARE(table->rowCount(), 6);
+        // Rows of one line each are all as high, «не выбран» too.
+        QCoreApplication::processEvents();
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(table->rowHeight(row), table->rowHeight(0));
         const QStringList expected[] = {
             { u"1"_s, u"Q1"_s, u"верный"_s, u"верный"_s, u"верно"_s },
             { u"2"_s, u"Q2"_s, u"не выбран"_s, u"верный"_s, u"неверно"_s },
@@ -395,7 +487,7 @@ private slots:
         QTest::mouseClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(page->views->currentWidget(), page->attempt_view);
-        QVERIFY(page->attempt_view->attempt_heading->text().contains(u"прервана"_s));
+        QVERIFY(page->attempt_view->attempt_heading->text().contains(u"доля —, оценка —; прервана"_s));
         QCOMPARE(page->attempt_view->answers_table->rowCount(), 1);
     }
 
@@ -421,13 +513,19 @@ private slots:
             QCOMPARE(texts, flags[row]);
         }
         QVERIFY(table->item(2, 3)->text().startsWith(u"-0,"_s));
-        QCOMPARE(table->item(1, 4)->text(), u"«неверный» — 3\n«другой» — 0\nбез ответа — 1"_s);
+        // «другой», which nobody chose, is not listed.
+        QCOMPARE(table->item(1, 4)->text(), u"«неверный» — 3\nбез ответа — 1"_s);
         const QColor plain = table->item(3, 0)->background().color();
         QCOMPARE(table->item(4, 0)->background().color(), plain);
         QCOMPARE(table->item(5, 0)->background().color(), plain);
         QVERIFY(!table->item(3, 3)->text().startsWith(u"-"_s));
         for (int row = 0; row < 3; ++row)
             QCOMPARE_NE(table->item(row, 0)->background().color(), plain);
+        // The question has the widest column; the remarks wrap in theirs.
+        QCoreApplication::processEvents();
+        for (int column = 1; column < table->columnCount(); ++column)
+            QVERIFY2(table->columnWidth(0) > table->columnWidth(column), qPrintable(QString::number(column)));
+        QVERIFY(table->rowHeight(2) > table->rowHeight(3));
 
         click(page, u"back"_s);
         QCOMPARE(page->views->currentWidget(), page->list_view);

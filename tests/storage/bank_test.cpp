@@ -165,27 +165,27 @@ TEST_F(BankFiles, WrongSettingsAreReportedWithThePlace)
         const char* member;
         const char* expected;
     } cases[] = {
-        { R"(, "settings": null)", "тест 1, настройки: не запись" },
-        { R"(, "settings": [5])", "тест 1, настройки: не запись" },
-        { R"(, "settings": {"count": 5, "count": 6})", "тест 1, настройки: поле \"count\" повторяется" },
-        { R"(, "settings": {"count": 0})", "тест 1, настройки: поле \"count\"" },
-        { R"(, "settings": {"count": -3})", "тест 1, настройки: поле \"count\"" },
-        { R"(, "settings": {"count": 2.5})", "тест 1, настройки: поле \"count\"" },
-        { R"(, "settings": {"count": "все"})", "тест 1, настройки: поле \"count\"" },
-        { R"(, "settings": {"count": 18446744073709551616})", "тест 1, настройки: поле \"count\"" },
-        { R"(, "settings": {"grades": [50, 70]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [50, 70, 90, 95]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [50, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [70, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [-1, 50, 90]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [50, 70, 101]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": [50, "70", 90]})", "тест 1, настройки: поле \"grades\"" },
-        { R"(, "settings": {"grades": 60})", "тест 1, настройки: поле \"grades\" не список" },
-        { R"(, "settings": {"shuffle": 1})", "тест 1, настройки: поле \"shuffle\"" },
-        { R"(, "settings": {"minutes": -1})", "тест 1, настройки: поле \"minutes\"" },
-        { R"(, "settings": {"minutes": null})", "тест 1, настройки: поле \"minutes\"" },
-        { R"(, "settings": {"review": "all"})", "тест 1, настройки: поле \"review\"" },
-        { R"(, "settings": {"review": 1})", "тест 1, настройки: поле \"review\"" },
+        { R"(, "settings": null)", "тест «a», настройки: не запись" },
+        { R"(, "settings": [5])", "тест «a», настройки: не запись" },
+        { R"(, "settings": {"count": 5, "count": 6})", "тест «a», настройки: в поле «Вопросов в попытке» повторяется" },
+        { R"(, "settings": {"count": 0})", "тест «a», настройки: в поле «Вопросов в попытке»" },
+        { R"(, "settings": {"count": -3})", "тест «a», настройки: в поле «Вопросов в попытке»" },
+        { R"(, "settings": {"count": 2.5})", "тест «a», настройки: в поле «Вопросов в попытке»" },
+        { R"(, "settings": {"count": "все"})", "тест «a», настройки: в поле «Вопросов в попытке»" },
+        { R"(, "settings": {"count": 18446744073709551616})", "тест «a», настройки: в поле «Вопросов в попытке»" },
+        { R"(, "settings": {"grades": [50, 70]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [50, 70, 90, 95]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [50, 50, 90]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [70, 50, 90]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [-1, 50, 90]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [50, 70, 101]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": [50, "70", 90]})", "тест «a», настройки: в поле «Границы оценок» не три" },
+        { R"(, "settings": {"grades": 60})", "тест «a», настройки: в поле «Границы оценок» не список" },
+        { R"(, "settings": {"shuffle": 1})", "тест «a», настройки: в поле «Перемешивать варианты»" },
+        { R"(, "settings": {"minutes": -1})", "тест «a», настройки: в поле «Ограничение времени»" },
+        { R"(, "settings": {"minutes": null})", "тест «a», настройки: в поле «Ограничение времени»" },
+        { R"(, "settings": {"review": "all"})", "тест «a», настройки: в поле «После теста показать»" },
+        { R"(, "settings": {"review": 1})", "тест «a», настройки: в поле «После теста показать»" },
     };
     for (const auto& c : cases) {
         const std::string json = with_settings(c.member);
@@ -198,14 +198,23 @@ TEST_F(BankFiles, WrongSettingsAreReportedWithThePlace)
                 << json << " gave: " << error.user_text().toStdString();
         }
     }
-    // The place is that of the test at fault, after tests that are well formed.
-    write_bytes(db, scrambled(R"([{"name": "a", "questions": []}, {"name": "b", "questions": [], "settings": 1}])"));
+    // The test at fault is named by its name, after tests that are well formed,
+    // and the field by its label on the settings page, not by the file's word;
+    // the log keeps both. The file is left as it is.
+    const std::string file = scrambled(R"([{"name": "a", "questions": []}, )"
+                                       R"({"name": "Физика", "questions": [], "settings": {"grades": [80, 70, 90]}}])");
+    write_bytes(db, file);
     try {
         bank().load();
         ADD_FAILURE() << "no error for the second test's settings";
     } catch (const AppError& error) {
-        EXPECT_TRUE(error.user_text().contains(u"тест 2, настройки: не запись"_s)) << error.user_text().toStdString();
+        const QString text = error.user_text();
+        EXPECT_TRUE(text.contains(u"тест «Физика», настройки: в поле «Границы оценок»"_s)) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"тест 2"_s) || text.contains(u"grades"_s)) << text.toStdString();
+        EXPECT_NE(std::string(error.what()).find("тест 2, настройки: поле \"grades\""), std::string::npos)
+            << error.what();
     }
+    EXPECT_EQ(read_bytes(db), file);
 }
 
 TEST_F(BankFiles, MissingFileReadsEmptyAndIsNotCreated)

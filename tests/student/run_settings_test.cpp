@@ -72,6 +72,8 @@ private slots:
 
         QSet<QString> texts;
         while (app->current_page() == page()) {
+            // The run's own count, not the test's nor the setting's.
+            QCOMPARE(progress()->text(), u"Вопрос %1 из %2"_s.arg(texts.size() + 1).arg(asked));
             texts.insert(q()->text());
             answer_with(0);
         }
@@ -167,11 +169,35 @@ private slots:
         now += 58s + 700ms;
         page()->tick();
         QCOMPARE(time_left()->text(), u"Осталось: 1:00"_s);
-        now += 30s;
+        QCOMPARE(text_colour(time_left()), normal);
+        // Red for the last fifth of two minutes.
+        now += 35s;
         page()->tick();
-        QCOMPARE(time_left()->text(), u"Осталось: 0:30"_s);
+        QCOMPARE(time_left()->text(), u"Осталось: 0:25"_s);
+        QCOMPARE(text_colour(time_left()), normal);
+        now += 1s;
+        page()->tick();
+        QCOMPARE(time_left()->text(), u"Осталось: 0:24"_s);
         QVERIFY(text_colour(time_left()) != normal);
         QVERIFY(answers->calls.empty());
+    }
+
+    // A one-minute limit starts in the ordinary colour: only its last fifth is red.
+    void short_limit_is_red_only_at_its_end()
+    {
+        TestSettings settings;
+        settings.minutes = 1;
+        begin(numbered(2), settings);
+        const QColor red(0xc6, 0x28, 0x28);
+        QCOMPARE(time_left()->text(), u"Осталось: 1:00"_s);
+        QVERIFY(text_colour(time_left()) != red);
+        now += 47s;
+        page()->tick();
+        QVERIFY(text_colour(time_left()) != red);
+        now += 1s;
+        page()->tick();
+        QCOMPARE(time_left()->text(), u"Осталось: 0:12"_s);
+        QCOMPARE(text_colour(time_left()), red);
     }
 
     void time_up_ends_the_run_data()
@@ -272,6 +298,7 @@ private:
     StudentTest* page() const { return app->frame<StudentTest>(); }
     QLabel* q() const { return child<QLabel>(page(), u"q"_s); }
     QLabel* time_left() const { return child<QLabel>(page(), u"time_left"_s); }
+    QLabel* progress() const { return child<QLabel>(page(), u"progress"_s); }
     QTimer* timer() const { return page()->findChild<QTimer*>(u"timer"_s); }
     QButtonGroup* var() const { return page()->findChild<QButtonGroup*>(u"var"_s); }
 

@@ -52,6 +52,24 @@ TEST(TimeLeft, NextChangeIsAtTheNextWholeSecond)
         EXPECT_NE(time_left_text(left - until_next_second(left)), time_left_text(left)) << left.count();
 }
 
+// Red for the last fifth or the last minute, whichever is shorter.
+TEST(TimeLeft, WarningSpanIsTheShorterOfAFifthAndAMinute)
+{
+    const struct {
+        std::int64_t minutes;
+        RunClock::duration span;
+    } cases[] = {
+        { 1, 12s },
+        { 2, 24s },
+        { 4, 48s },
+        { 5, 60s },
+        { 45, 60s },
+        { std::numeric_limits<std::int64_t>::max(), 60s },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(warning_span(c.minutes), c.span) << c.minutes;
+}
+
 TEST(RunDeadline, MinutesAfterTheStart)
 {
     const RunClock::time_point start = RunClock::time_point(1h);

@@ -5,6 +5,7 @@
 #include "support/page_driving.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
+#include "teacher/field_spin_box.h"
 #include "teacher/lab_settings.h"
 #include "teacher/teacher_panel.h"
 #include "ui/selection.h"
@@ -76,6 +77,14 @@ private:
         return s;
     }
 
+    // The default settings as shown for a test of `questions` questions, fewer than 10.
+    static TestSettings shown_default(std::int64_t questions)
+    {
+        TestSettings s;
+        s.count = questions;
+        return s;
+    }
+
 private slots:
     void init()
     {
@@ -93,9 +102,9 @@ private slots:
     {
         open_settings(0);
         QCOMPARE(page->title->text(), u"Настройки теста «Дроби»"_s);
-        QCOMPARE(shown(), TestSettings {});
-        QCOMPARE(page->count_box->text(), u"10"_s);
-        QCOMPARE(page->count_box->maximum(), 10);
+        QCOMPARE(shown(), shown_default(7));
+        QCOMPARE(page->count_box->text(), u"7"_s);
+        QCOMPARE(page->count_box->offered_maximum(), 7);
         QCOMPARE(page->count_note->text(), u"вопросов в тесте: 7"_s);
         QCOMPARE(page->minutes_box->text(), u"нет"_s);
 
@@ -126,12 +135,13 @@ private slots:
         QCOMPARE(bank_file().load()[0].settings.count, TestSettings::ALL_QUESTIONS);
     }
 
-    // A test shorter than the default count keeps it: saved unchanged, the file
-    // stays byte for byte, without settings.
+    // A test shorter than the default count shows the count that applies, and
+    // keeps the stored one: saved unchanged, the file stays byte for byte,
+    // without settings.
     void saving_unchanged_keeps_the_file()
     {
         open_settings(1);
-        QCOMPARE(page->count_box->value(), 10);
+        QCOMPARE(page->count_box->value(), 3);
         const QByteArray before = read_file(bank_path());
         click(page, u"save"_s);
         QVERIFY(answers->calls.empty());
@@ -145,7 +155,7 @@ private slots:
         QTest::addColumn<int>("grade_3");
         QTest::addColumn<QString>("field");
         QTest::newRow("boundaries not rising") << 5 << 75 << u"«Границы оценок»"_s;
-        // The box offers the default 10, but no other count above the test's 7 questions.
+        // The box offers no count above the test's 7 questions.
         QTest::newRow("more questions than the test has") << 8 << 50 << u"«Вопросов в попытке»"_s;
     }
 
@@ -187,7 +197,72 @@ private slots:
         QCOMPARE(read_file(bank_path()), before);
         // Opened again, the page shows what is stored, not what was typed.
         click(panel, u"open_settings"_s);
-        QCOMPARE(shown(), TestSettings {});
+        QCOMPARE(shown(), shown_default(7));
+    }
+
+    // The arrows of a three-question test offer 1…3 and «все», nothing above.
+    void count_arrows_offer_the_questions_and_all()
+    {
+        open_settings(1);
+        QCOMPARE(page->count_box->text(), u"3"_s);
+        page->count_box->stepUp();
+        QCOMPARE(page->count_box->text(), u"3"_s);
+        QStringList stepped;
+        for (int i = 0; i < 4; ++i) {
+            page->count_box->stepDown();
+            stepped << page->count_box->text();
+        }
+        QCOMPARE(stepped, (QStringList { u"2"_s, u"1"_s, u"все"_s, u"все"_s }));
+        page->count_box->stepUp();
+        QCOMPARE(page->count_box->text(), u"1"_s);
+        click(page, u"save"_s);
+        QVERIFY(answers->calls.empty());
+        QCOMPARE(bank_file().load()[1].settings.count, 1);
+    }
+
+    void typed_value_out_of_range_is_refused_as_typed_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("boundary above 100") << u"grade_5"_s << u"150"_s << u"150 %"_s << u"«Границы оценок»"_s;
+        QTest::newRow("negative minutes") << u"minutes_box"_s << u"-5"_s << u"-5 мин"_s << u"«Ограничение времени»"_s;
+        QTest::newRow("count above the questions") << u"count_box"_s << u"10"_s << u"10"_s << u"«Вопросов в попытке»"_s;
+    }
+
+    // Typed digits are neither dropped nor cut to the range: the value stays as
+    // typed and «Сохранить» says what is wrong with it.
+    void typed_value_out_of_range_is_refused_as_typed()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, field);
+        open_settings(0);
+        const QByteArray before = read_file(bank_path());
+        auto* spin = page->findChild<FieldSpinBox*>(box);
+        QVERIFY(spin);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        QCOMPARE(spin->text(), typed);
+        click(page, u"save"_s);
+        const auto errors = answers->of_kind(u"error"_s);
+        QCOMPARE(errors.size(), 1u);
+        QVERIFY2(errors[0].text.contains(field), qPrintable(errors[0].text));
+        QCOMPARE(read_file(bank_path()), before);
+        QCOMPARE(app->current_page(), page);
+        spin->clearFocus();
+        QCOMPARE(spin->text(), shown);
+    }
+
+    // The review lists every question asked, the right ones too: its name says so.
+    void review_names_say_all_questions_are_listed()
+    {
+        open_settings(0);
+        QCOMPARE(page->review_box->itemText(int(TestSettings::Review::Mistakes)), u"все вопросы с отметками"_s);
+        QVERIFY(page->review_box->itemText(int(TestSettings::Review::Answers)).startsWith(u"все вопросы"_s));
     }
 
     // The test was deleted in another copy of the program: refused with a message,
