@@ -480,7 +480,9 @@ void JournalDb::open_connection(const JournalConfig& config)
             fail(u"cannot connect to PostgreSQL at %1:%2"_s.arg(config.host).arg(config.port), db_.lastError(),
                 u"Не удалось подключиться к серверу журнала %1:%2"_s.arg(config.host).arg(config.port));
         const QVariant handle = db_.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+        // Qt 6 names the type as the compiler sees it, the struct behind libpq's typedef.
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
             if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData()); connection != nullptr)
                 if (const int socket = PQsocket(connection); socket >= 0)
                     watchdog_ = std::make_unique<Watchdog>(socket);
