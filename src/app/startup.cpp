@@ -69,18 +69,18 @@ int run_application(int argc, char** argv)
     // Then the lessons that run left open are closed: their pupils' attempts
     // in progress end as abandoned. One thread does both, so that they never
     // take the same spooled file at once.
-    QString bank_folder;
+    std::string bank_path;
     const QString spool = default_spool_folder();
     if (spooled_count(spool) > 0) {
         try {
-            bank_folder = bank_folder_of(bank_file_from_settings(QDir::currentPath()).path());
+            bank_path = bank_file_from_settings(QDir::currentPath()).path();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
         }
     }
-    std::future<void> delivery = std::async(std::launch::async, [bank_folder, spool] {
-        if (!bank_folder.isEmpty())
-            deliver_waiting(bank_folder, spool);
+    std::future<void> delivery = std::async(std::launch::async, [bank_path, spool] {
+        if (!bank_path.empty())
+            deliver_waiting(bank_path, spool);
         close_open_lessons();
     });
     return QApplication::exec();

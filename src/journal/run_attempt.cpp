@@ -41,14 +41,14 @@ Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& clas
     return attempt;
 }
 
-int deliver_waiting(const QString& bank_folder, const QString& spool_folder)
+int deliver_waiting(const std::string& bank_path, const QString& spool_folder)
 {
     if (spooled_count(spool_folder) == 0)
         return 0;
     try {
         if (!journal_enabled())
             return 0;
-        JournalDb db(journal_config(bank_folder), BACKGROUND_LIMITS);
+        JournalDb db(journal_config_for_bank(bank_path), BACKGROUND_LIMITS);
         const Delivery delivery = deliver_spool(db, spool_folder);
         std::fprintf(
             stderr, "journal: %d spooled attempts delivered, %d still waiting\n", delivery.delivered, delivery.waiting);

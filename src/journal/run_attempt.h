@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // A pupil's run (student/run.h) as the journal records it. The journal core
 // depends on the student core for this, never the other way round: the run
@@ -24,8 +25,10 @@
 Attempt attempt_of_run(const Run& run, const QString& pupil, const QString& class_name, const QString& test,
     const QDateTime& started, const QDateTime& finished, std::optional<qint64> length_ms = std::nullopt);
 
-// Delivers what waits in the spool to the journal the settings name, quietly:
+// Delivers what waits in the spool to the journal the settings name for the
+// bank at `bank_path` (journal_config_for_bank, so that a journal made here is
+// no wider than the bank), quietly:
 // nothing is opened when the spool is empty, and every error goes to the log.
 // Waits for the database within BACKGROUND_LIMITS: it runs in a thread of its
 // own at start-up. Returns how many attempts were delivered. Never throws.
-int deliver_waiting(const QString& bank_folder, const QString& spool_folder);
+int deliver_waiting(const std::string& bank_path, const QString& spool_folder);

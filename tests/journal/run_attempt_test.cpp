@@ -130,7 +130,9 @@ TEST(JournalRunAttempt, StartUpDeliversWhatWaitsInTheSpool)
 {
     Sandbox sandbox;
     const QString spool = sandbox.file(u"spool"_s);
-    EXPECT_EQ(deliver_waiting(sandbox.path(), spool), 0);
+    const QString bank = sandbox.file(u"questions.dat"_s);
+    const std::string bank_path = QFile::encodeName(bank).toStdString();
+    EXPECT_EQ(deliver_waiting(bank_path, spool), 0);
     EXPECT_FALSE(QFile::exists(sandbox.file(QString::fromLatin1(RESULTS_FILE))));
 
     ::Run run({ make_question("a", { "x" }, 0, 1) }, { 0 });
@@ -138,11 +140,15 @@ TEST(JournalRunAttempt, StartUpDeliversWhatWaitsInTheSpool)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     spool_attempt(attempt_of_run(run, u"Иванов Иван"_s, u"7Б"_s, u"T"_s, now, now), spool);
     sandbox.write_settings("[journal]\nenabled=false\n");
-    EXPECT_EQ(deliver_waiting(sandbox.path(), spool), 0);
+    EXPECT_EQ(deliver_waiting(bank_path, spool), 0);
     EXPECT_EQ(spooled_count(spool), 1);
 
+    // The journal made here is no wider than the bank.
     sandbox.write_settings("");
-    EXPECT_EQ(deliver_waiting(sandbox.path(), spool), 1);
+    ASSERT_TRUE(QFile(bank).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::setPermissions(bank, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    EXPECT_EQ(deliver_waiting(bank_path, spool), 1);
     EXPECT_EQ(spooled_count(spool), 0);
     EXPECT_EQ(JournalDb(journal_config(sandbox.path())).count({}), 1);
+    EXPECT_FALSE(QFile::permissions(sandbox.file(QString::fromLatin1(RESULTS_FILE))) & QFile::ReadOther);
 }
