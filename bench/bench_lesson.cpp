@@ -103,7 +103,7 @@ struct Served {
         options.port = 0;
         options.connections_per_address = 0; // every simulated pupil comes from 127.0.0.1
         server = std::make_unique<LessonServer>(
-            lesson, LessonJournal { config, folder.path() + QStringLiteral("/spool") }, options);
+            lesson, LessonJournal { config, folder.path() + QStringLiteral("/spool"), {} }, options);
     }
     int port() const { return server->port(); }
     std::string code() const { return lesson->code().toStdString(); }

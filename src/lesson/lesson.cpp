@@ -2,10 +2,17 @@
 
 #include "journal/pupil_entry.h"
 #include "journal/run_attempt.h"
+#include "storage/error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +55,24 @@ DrawEngine seeded_engine()
 
 QString utf8(const std::string& text) { return QString::fromStdString(text); }
 
+// What the lesson keeps of a token: a hash, so that its kept state does not
+// hand out the pupils' attempts.
+std::string key_of(const std::string& token)
+{
+    unsigned char hash[16];
+    crypto_generichash(
+        hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr, 0);
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return std::string(hex, sizeof hash * 2);
+}
+
+[[noreturn]] void bad_state(const char* what)
+{
+    throw AppError(std::string("the kept lesson cannot be taken up again: ") + what,
+        u"Сохранённое состояние урока повреждено: урок нельзя продолжить."_s);
+}
+
 } // namespace
 
 QString status_text(PupilStatus status)
@@ -73,7 +98,7 @@ bool is_token(const std::string& text)
 }
 
 struct Lesson::Pupil {
-    std::string token;
+    std::string key; // key_of the token
     QString attempt_id;
     PupilEntry entry;
     std::size_t test = 0;
@@ -113,16 +138,20 @@ QStringList Lesson::test_names() const
     return names;
 }
 
-Lesson::Pupil* Lesson::find(const std::string& token)
+Lesson::Pupil* Lesson::find(const std::string& token) { return find_key(key_of(token)); }
+
+const Lesson::Pupil* Lesson::find(const std::string& token) const { return find_key(key_of(token)); }
+
+Lesson::Pupil* Lesson::find_key(const std::string& key)
 {
-    const auto found = by_token_.find(token);
-    return found == by_token_.end() ? nullptr : pupils_[found->second].get();
+    const auto found = by_key_.find(key);
+    return found == by_key_.end() ? nullptr : pupils_[found->second].get();
 }
 
-const Lesson::Pupil* Lesson::find(const std::string& token) const
+const Lesson::Pupil* Lesson::find_key(const std::string& key) const
 {
-    const auto found = by_token_.find(token);
-    return found == by_token_.end() ? nullptr : pupils_[found->second].get();
+    const auto found = by_key_.find(key);
+    return found == by_key_.end() ? nullptr : pupils_[found->second].get();
 }
 
 void Lesson::changed(Pupil& pupil, RunClock::time_point now)
@@ -138,21 +167,34 @@ void Lesson::time_out_if_due(Pupil& pupil, RunClock::time_point now)
         changed(pupil, now);
 }
 
-std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Client& client, RunClock::time_point now)
+std::optional<QString> Lesson::check_code(const QString& code, const Client& client, RunClock::time_point now)
 {
     std::lock_guard lock(mutex_);
+    return check_code_locked(code, client, now);
+}
+
+std::optional<QString> Lesson::check_code_locked(const QString& code, const Client& client, RunClock::time_point now)
+{
     if (ended_)
         return u"Урок уже закончился."_s;
     auto& wrong = wrong_codes_[client.address];
     std::erase_if(wrong, [&](RunClock::time_point at) { return now - at >= std::chrono::minutes(1); });
     if (wrong.size() >= std::size_t(WRONG_CODES_PER_MINUTE))
         return u"Слишком много неверных кодов. Подождите минуту и попробуйте снова."_s;
-    if (form.code.trimmed() != code_) {
+    if (code.trimmed() != code_) {
         wrong.push_back(now);
         return u"Неверный код урока. Проверьте шесть цифр на экране учителя."_s;
     }
     if (wrong.empty())
         wrong_codes_.erase(client.address);
+    return std::nullopt;
+}
+
+std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Client& client, RunClock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    if (std::optional<QString> refusal = check_code_locked(form.code, client, now))
+        return *refusal;
     const PupilEntry entry = trimmed({ form.name, form.class_name });
     if (const QString problem = pupil_entry_problem(entry); !problem.isEmpty())
         return problem;
@@ -162,8 +204,9 @@ std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Clie
     if (lab.questions.empty())
         return u"В этом тесте нет вопросов. Выберите другой."_s;
 
+    std::string token = random_token();
     auto pupil = std::make_unique<Pupil>(Pupil {
-        .token = random_token(),
+        .key = key_of(token),
         .attempt_id = new_attempt_id(),
         .entry = entry,
         .test = std::size_t(form.test),
@@ -174,8 +217,7 @@ std::variant<std::string, QString> Lesson::join(const JoinForm& form, const Clie
         .last_change = now,
         .last_seen = now,
     });
-    std::string token = pupil->token;
-    by_token_.emplace(token, pupils_.size());
+    by_key_.emplace(pupil->key, pupils_.size());
     pupils_.push_back(std::move(pupil));
     unstored_.notify_all();
     return token;
@@ -350,7 +392,7 @@ Attempt Lesson::attempt_of(const Pupil& pupil) const
     return attempt;
 }
 
-std::vector<UnstoredAttempt> Lesson::take_unstored(std::chrono::milliseconds wait)
+std::vector<UnstoredAttempt> Lesson::take_unstored(std::chrono::milliseconds wait, QByteArray* state)
 {
     std::unique_lock lock(mutex_);
     const auto pending = [this] {
@@ -363,9 +405,11 @@ std::vector<UnstoredAttempt> Lesson::take_unstored(std::chrono::milliseconds wai
     for (const auto& pupil : pupils_) {
         if (pupil->version > pupil->stored && pupil->version > pupil->taken) {
             pupil->taken = pupil->version;
-            result.push_back({ pupil->token, pupil->version, attempt_of(*pupil) });
+            result.push_back({ pupil->key, pupil->version, attempt_of(*pupil) });
         }
     }
+    if (state != nullptr && !result.empty())
+        *state = state_locked();
     return result;
 }
 
@@ -374,7 +418,7 @@ void Lesson::stored(const std::vector<UnstoredAttempt>& attempts, bool kept)
     {
         std::lock_guard lock(mutex_);
         for (const UnstoredAttempt& attempt : attempts) {
-            Pupil* pupil = find(attempt.token);
+            Pupil* pupil = find_key(attempt.key);
             if (pupil == nullptr)
                 continue;
             if (kept)
@@ -411,4 +455,137 @@ void Lesson::wake_all()
     }
     unstored_.notify_all();
     stored_changed_.notify_all();
+}
+
+QByteArray Lesson::state_json() const
+{
+    std::lock_guard lock(mutex_);
+    return state_locked();
+}
+
+QByteArray Lesson::state_locked() const
+{
+    QJsonArray pupils;
+    for (const auto& pupil : pupils_) {
+        const Run& run = pupil->session.run();
+        QJsonArray positions;
+        QJsonArray orders;
+        QJsonArray answers;
+        for (const AskedQuestion& asked : run.asked()) {
+            positions.append(double(asked.position));
+            QJsonArray order;
+            for (std::size_t stored : asked.shown_order)
+                order.append(double(stored));
+            orders.append(order);
+        }
+        // The answers the pupil gave, as the places shown: what a replay passes to Run::answer.
+        for (std::size_t q = 0; q < pupil->given; ++q) {
+            const AskedQuestion& asked = run.asked()[q];
+            const auto place
+                = std::find(asked.shown_order.begin(), asked.shown_order.end(), asked.chosen.value_or(~0u));
+            answers.append(asked.chosen && place != asked.shown_order.end()
+                    ? QJsonValue(double(place - asked.shown_order.begin()))
+                    : QJsonValue());
+        }
+        pupils.append(QJsonObject {
+            { u"key"_s, QString::fromStdString(pupil->key) },
+            { u"attempt"_s, pupil->attempt_id },
+            { u"name"_s, pupil->entry.name },
+            { u"class"_s, pupil->entry.class_name },
+            { u"test"_s, double(pupil->test) },
+            { u"address"_s, pupil->client.address },
+            { u"browser"_s, pupil->client.browser },
+            { u"started"_s, double(pupil->started_wall.toMSecsSinceEpoch()) },
+            { u"elapsed_ms"_s,
+                double(std::chrono::duration_cast<std::chrono::milliseconds>(pupil->last_change - pupil->started)
+                           .count()) },
+            { u"positions"_s, positions },
+            { u"orders"_s, orders },
+            { u"answers"_s, answers },
+            { u"timed_out"_s, run.timed_out() },
+            { u"abandoned"_s, run.state() == Run::State::Abandoned },
+        });
+    }
+    return QJsonDocument(QJsonObject { { u"ended"_s, ended_ }, { u"pupils"_s, pupils } })
+        .toJson(QJsonDocument::Compact);
+}
+
+std::shared_ptr<Lesson> Lesson::restored(std::vector<Lab> tests, QString id, QString code, const QByteArray& state,
+    RunClock::time_point now, const QDateTime& wall_now)
+{
+    auto lesson = std::make_shared<Lesson>(std::move(tests), std::move(id));
+    lesson->code_ = std::move(code);
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(state, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        bad_state("not a JSON object");
+    const QJsonObject root = document.object();
+    lesson->ended_ = root.value(u"ended"_s).toBool();
+    const auto whole = [](const QJsonValue& value, std::size_t below, const char* what) {
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number < 0 || number >= double(below) || number != std::floor(number))
+            bad_state(what);
+        return std::size_t(number);
+    };
+    const auto numbers = [&](const QJsonValue& value, std::size_t below, const char* what) {
+        std::vector<std::size_t> result;
+        if (!value.isArray())
+            bad_state(what);
+        for (const QJsonValue& item : value.toArray())
+            result.push_back(whole(item, below, what));
+        return result;
+    };
+    for (const QJsonValue& value : root.value(u"pupils"_s).toArray()) {
+        const QJsonObject kept = value.toObject();
+        const std::size_t test = whole(kept.value(u"test"_s), lesson->tests_.size(), "test");
+        const Lab& lab = lesson->tests_[test];
+        const QString key = kept.value(u"key"_s).toString();
+        if (!is_token(key.toStdString()) || lesson->by_key_.contains(key.toStdString()))
+            bad_state("key");
+        std::vector<std::vector<std::size_t>> orders;
+        for (const QJsonValue& order : kept.value(u"orders"_s).toArray())
+            orders.push_back(numbers(order, 1000000, "orders"));
+        try {
+            Run run = Run::restored(lab.questions,
+                numbers(kept.value(u"positions"_s), lab.questions.size(), "positions"), orders, lab.settings);
+            const QJsonArray answers = kept.value(u"answers"_s).toArray();
+            for (const QJsonValue& answer : answers)
+                run.answer(answer.isNull() ? std::nullopt : std::optional(whole(answer, 1000000, "answers")));
+            if (kept.value(u"timed_out"_s).toBool())
+                run.time_out();
+            if (kept.value(u"abandoned"_s).toBool())
+                run.abandon();
+            const QDateTime started_wall
+                = QDateTime::fromMSecsSinceEpoch(std::int64_t(kept.value(u"started"_s).toDouble()), QTimeZone::utc());
+            // The clock may have been set back meanwhile: then no time has passed.
+            const auto since = std::chrono::milliseconds(std::max<qint64>(0, started_wall.msecsTo(wall_now)));
+            const RunClock::time_point started = now - since;
+            std::optional<RunClock::time_point> deadline;
+            if (lab.settings.minutes > 0)
+                deadline = run_deadline(started, lab.settings.minutes);
+            const auto elapsed = std::chrono::milliseconds(std::int64_t(kept.value(u"elapsed_ms"_s).toDouble()));
+            auto pupil = std::make_unique<Pupil>(Pupil {
+                .key = key.toStdString(),
+                .attempt_id = kept.value(u"attempt"_s).toString(),
+                .entry = { kept.value(u"name"_s).toString(), kept.value(u"class"_s).toString() },
+                .test = test,
+                .client = { kept.value(u"address"_s).toString(), kept.value(u"browser"_s).toString() },
+                .session = RunSession(std::move(run), deadline),
+                .started_wall = started_wall,
+                .started = started,
+                .last_change = started + std::max(elapsed, std::chrono::milliseconds(0)),
+                .last_seen = now,
+                .given = std::size_t(answers.size()),
+            });
+            lesson->by_key_.emplace(pupil->key, lesson->pupils_.size());
+            lesson->pupils_.push_back(std::move(pupil));
+        } catch (const std::invalid_argument&) {
+            bad_state("run");
+        } catch (const std::out_of_range&) {
+            bad_state("answers");
+        } catch (const std::logic_error&) {
+            bad_state("answers");
+        }
+    }
+    return lesson;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/attempt.h"
+#include "lesson/lesson_wire.h"
 #include "storage/bank.h"
 #include "student/review.h"
 #include "student/run_session.h"
@@ -87,30 +88,6 @@ struct LessonSnapshot {
     std::size_t answering = 0; // pupils whose run is still running
 };
 
-// The page of a question being answered. Nothing in it tells which option is correct.
-struct PupilQuestion {
-    QString test;
-    std::size_t number = 0; // from 1
-    std::size_t count = 0;
-    QString text;
-    bool picture = false;
-    QStringList options; // in the order shown
-    std::optional<RunClock::duration> left;
-};
-
-// The page after the run: the result box's text and the review its test allows.
-struct ResultView {
-    QString test;
-    QString result;
-    std::vector<ReviewItem> review;
-    bool abandoned = false; // the lesson ended before the pupil finished
-};
-
-// No attempt has that token (or none was given).
-struct NoAttempt { };
-
-using PupilView = std::variant<NoAttempt, PupilQuestion, ResultView>;
-
 enum class AnswerOutcome {
     Accepted, // the answer counts; the run moved on
     Repeated, // the same answer to a question answered already: counted once
@@ -122,7 +99,7 @@ enum class AnswerOutcome {
 
 // An attempt's state the journal should hold, with the version it is.
 struct UnstoredAttempt {
-    std::string token;
+    std::string key; // the pupil's, as Lesson knows it: not the token itself
     std::uint64_t version = 0;
     Attempt attempt;
 };
@@ -136,8 +113,23 @@ public:
     // Out of line: a pupil's record is known to lesson.cpp alone.
     ~Lesson();
 
+    // The lesson `id` with `code` as state_json kept it, taken up again at `now`
+    // (`wall_now` on the computer's clock): the same pupils with the same
+    // tokens, questions, options and answers; each run's time counts on from
+    // its start by the computer's clock, so the time the server was away is
+    // not given back. Every attempt is given to the journal again. Throws
+    // AppError when `state` is not such a state of these tests.
+    static std::shared_ptr<Lesson> restored(std::vector<Lab> tests, QString id, QString code, const QByteArray& state,
+        RunClock::time_point now, const QDateTime& wall_now);
+
+    // Everything needed to take the lesson up again (restored) but its tests,
+    // id and code, as JSON: tokens only as a hash of them.
+    QByteArray state_json() const;
+
     const QString& id() const { return id_; }
     const QString& code() const { return code_; }
+    // The lesson's copies of its tests.
+    const std::vector<Lab>& tests() const { return tests_; }
     QStringList test_names() const;
 
     // A pupil joins: the code must be the lesson's, the name and class given as
@@ -147,6 +139,10 @@ public:
     // WRONG_CODES_PER_MINUTE wrong codes from one address within a minute, its
     // codes are refused unchecked until the minute is over.
     std::variant<std::string, QString> join(const JoinForm& form, const Client& client, RunClock::time_point now);
+
+    // The first step of join alone: none when `code` is the lesson's, else the
+    // Russian reason (a wrong code counts against the address as in join).
+    std::optional<QString> check_code(const QString& code, const Client& client, RunClock::time_point now);
 
     // What the pupil with `token` sees now; a run whose time is up at `now` ends first.
     PupilView view(const std::string& token, RunClock::time_point now);
@@ -173,7 +169,8 @@ public:
     // The attempts whose newest version the journal has not been given yet,
     // waiting up to `wait` for one; and the report of what happened to them.
     // Versions that could not be kept are given again by the next call.
-    std::vector<UnstoredAttempt> take_unstored(std::chrono::milliseconds wait);
+    // With `state`, it also gets state_json() as it is with those versions.
+    std::vector<UnstoredAttempt> take_unstored(std::chrono::milliseconds wait, QByteArray* state = nullptr);
     void stored(const std::vector<UnstoredAttempt>& attempts, bool kept);
 
     // Waits until the journal holds the newest version of the attempt with
@@ -188,8 +185,12 @@ public:
 
 private:
     struct Pupil;
+    std::optional<QString> check_code_locked(const QString& code, const Client& client, RunClock::time_point now);
     Pupil* find(const std::string& token);
     const Pupil* find(const std::string& token) const;
+    Pupil* find_key(const std::string& key);
+    const Pupil* find_key(const std::string& key) const;
+    QByteArray state_locked() const;
     void changed(Pupil& pupil, RunClock::time_point now);
     void time_out_if_due(Pupil& pupil, RunClock::time_point now);
     Attempt attempt_of(const Pupil& pupil) const;
@@ -204,7 +205,7 @@ private:
     bool ended_ = false;
     bool waking_ = false;
     std::vector<std::unique_ptr<Pupil>> pupils_;
-    std::map<std::string, std::size_t> by_token_;
+    std::map<std::string, std::size_t> by_key_;
     std::map<QString, std::vector<RunClock::time_point>> wrong_codes_;
 };
 

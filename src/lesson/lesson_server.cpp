@@ -2,12 +2,17 @@
 
 #include "journal/journal_db.h"
 #include "journal/spool.h"
+#include "lesson/lesson_state.h"
+#include "lesson/lesson_wire.h"
 #include "lesson/pupil_pages.h"
 #include "storage/error.h"
 #include "storage/picture.h"
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -53,6 +58,13 @@ Reply message(unsigned status, const QString& title, const QString& text, const 
 {
     return html(message_page(title, text, link_text, link), status);
 }
+
+Reply json(QByteArray body, unsigned status = MHD_HTTP_OK)
+{
+    return { status, std::move(body), "application/json; charset=utf-8", {}, {} };
+}
+
+Reply json_error(unsigned status, const QString& text) { return json(error_json(text), status); }
 
 // The fields of an application/x-www-form-urlencoded body.
 std::map<QString, QString> form_fields(const std::string& body)
@@ -130,6 +142,11 @@ struct LessonServer::Exchange {
     std::string cookie() const
     {
         const char* value = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, ATTEMPT_COOKIE);
+        return value == nullptr ? std::string() : std::string(value);
+    }
+    std::string header(const char* name) const
+    {
+        const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
         return value == nullptr ? std::string() : std::string(value);
     }
     QString argument(const char* name) const
@@ -273,9 +290,21 @@ void LessonServer::write_journal()
     for (;;) {
         const bool last_round = stopping_.load();
         lesson_->time_out_due(now());
-        std::vector<UnstoredAttempt> batch = lesson_->take_unstored(std::chrono::milliseconds(500));
+        QByteArray state;
+        std::vector<UnstoredAttempt> batch = lesson_->take_unstored(
+            std::chrono::milliseconds(500), journal_.state_folder.isEmpty() ? nullptr : &state);
         if (!batch.empty()) {
             bool kept = true;
+            // The state first: a pupil let through to the next question finds
+            // it there after a restart. Without it the lesson cannot be taken
+            // up again, but every answer is still in the journal.
+            if (!state.isEmpty()) {
+                try {
+                    keep_lesson_state(journal_.state_folder, state);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "lesson: state not kept: %s\n", error.what());
+                }
+            }
             if (journal_.config) {
                 std::vector<Attempt> attempts;
                 attempts.reserve(batch.size());
@@ -338,7 +367,9 @@ void LessonServer::handle(Exchange& exchange)
     const std::string token = is_token(cookie) ? cookie : std::string();
     const auto now = this->now();
 
-    if (url == "/style.css" && get) {
+    if (url.starts_with("/api/")) {
+        handle_api(exchange, token);
+    } else if (url == "/style.css" && get) {
         exchange.reply = { MHD_HTTP_OK, style_sheet(), "text/css; charset=utf-8", {}, {} };
     } else if (url == "/timer.js" && get) {
         exchange.reply = { MHD_HTTP_OK, timer_script(), "text/javascript; charset=utf-8", {}, {} };
@@ -456,5 +487,113 @@ void LessonServer::handle(Exchange& exchange)
     } else {
         exchange.reply = message(MHD_HTTP_NOT_FOUND, u"Нет такой страницы"_s, u"Такой страницы на уроке нет."_s,
             u"На первую страницу"_s, u"/"_s);
+    }
+}
+
+void LessonServer::handle_api(Exchange& exchange, const std::string& token)
+{
+    Lesson& lesson = *lesson_;
+    const std::string& url = exchange.url;
+    const bool get = exchange.method == "GET";
+    const bool post = exchange.method == "POST";
+    const auto now = this->now();
+    // Only the program posts JSON: a page of another site cannot, without
+    // asking first, which this server never allows.
+    QJsonObject body;
+    if (post) {
+        if (!exchange.header(MHD_HTTP_HEADER_CONTENT_TYPE).starts_with("application/json")) {
+            exchange.reply = json_error(MHD_HTTP_UNSUPPORTED_MEDIA_TYPE, u"Запрос должен быть в JSON."_s);
+            return;
+        }
+        QJsonParseError error {};
+        const QJsonDocument document
+            = QJsonDocument::fromJson(QByteArray::fromStdString(exchange.request->body), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            exchange.reply = json_error(MHD_HTTP_BAD_REQUEST, u"Запрос не разобран."_s);
+            return;
+        }
+        body = document.object();
+    }
+    // The view after a change, once the journal holds it.
+    const auto stored_view = [&](const std::string& of) -> std::optional<QByteArray> {
+        if (!lesson.wait_stored(of, options_.store_wait)) {
+            exchange.reply = json_error(
+                MHD_HTTP_SERVICE_UNAVAILABLE, u"Ответ принят и ещё сохраняется на компьютере учителя. Повторяю…"_s);
+            return std::nullopt;
+        }
+        return view_json(lesson.view(of, now));
+    };
+    const auto text = [&](const char* key) { return body.value(QLatin1StringView(key)).toString(); };
+
+    if (url == "/api/lesson" && post) {
+        if (const std::optional<QString> refusal = lesson.check_code(text("code"), exchange.client(), now)) {
+            exchange.reply = json_error(lesson.ended() ? MHD_HTTP_GONE : MHD_HTTP_FORBIDDEN, *refusal);
+            return;
+        }
+        exchange.reply
+            = json(QJsonDocument(QJsonObject { { u"tests"_s, QJsonArray::fromStringList(lesson.test_names()) } })
+                       .toJson(QJsonDocument::Compact));
+    } else if (url == "/api/join" && post) {
+        const QJsonValue test = body.value(u"test"_s);
+        JoinForm form { text("code"), text("name"), text("class"), test.isDouble() ? test.toInt(-1) : -1 };
+        if (const std::optional<QString> refusal = lesson.check_code(form.code, exchange.client(), now)) {
+            exchange.reply = json_error(lesson.ended() ? MHD_HTTP_GONE : MHD_HTTP_FORBIDDEN, *refusal);
+            return;
+        }
+        const auto joined = lesson.join(form, exchange.client(), now);
+        if (const QString* refusal = std::get_if<QString>(&joined)) {
+            exchange.reply = json_error(MHD_HTTP_UNPROCESSABLE_CONTENT, *refusal);
+            return;
+        }
+        const std::string& fresh = std::get<std::string>(joined);
+        // The token goes back even when the journal is slow: the pupil's
+        // program asks for the view again with it.
+        const std::optional<QByteArray> view = stored_view(fresh);
+        QJsonObject reply { { u"token"_s, QString::fromStdString(fresh) } };
+        if (view)
+            reply.insert(u"view"_s, QJsonDocument::fromJson(*view).object());
+        exchange.reply = json(
+            QJsonDocument(reply).toJson(QJsonDocument::Compact), view ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE);
+    } else if (url == "/api/view" && get) {
+        if (std::holds_alternative<NoAttempt>(lesson.view(token, now))) {
+            exchange.reply = json_error(MHD_HTTP_NOT_FOUND, u"Попытка не найдена на компьютере учителя."_s);
+            return;
+        }
+        if (const std::optional<QByteArray> view = stored_view(token))
+            exchange.reply = json(*view);
+    } else if (url == "/api/answer" && post) {
+        const QJsonValue q = body.value(u"q"_s);
+        const QJsonValue choice = body.value(u"choice"_s);
+        const auto whole = [](const QJsonValue& value) -> std::optional<std::size_t> {
+            const double number = value.toDouble(-1);
+            return value.isDouble() && number >= 0 && number < 100000 && number == double(std::size_t(number))
+                ? std::optional<std::size_t>(std::size_t(number))
+                : std::nullopt;
+        };
+        const std::optional<std::size_t> number = whole(q);
+        const std::optional<std::size_t> shown = whole(choice);
+        const bool valid = number && (choice.isNull() || shown);
+        const AnswerOutcome outcome = valid ? lesson.answer(token, *number, choice.isNull() ? std::nullopt : shown, now)
+                                            : AnswerOutcome::Invalid;
+        switch (outcome) {
+        case AnswerOutcome::Accepted:
+        case AnswerOutcome::Repeated:
+        case AnswerOutcome::Finished:
+            if (const std::optional<QByteArray> view = stored_view(token))
+                exchange.reply = json(*view);
+            break;
+        case AnswerOutcome::Refused:
+            exchange.reply
+                = json_error(MHD_HTTP_CONFLICT, u"На этот вопрос вы уже ответили иначе: ответ изменить нельзя."_s);
+            break;
+        case AnswerOutcome::Invalid:
+            exchange.reply = json_error(MHD_HTTP_BAD_REQUEST, u"Такого вопроса или варианта нет."_s);
+            break;
+        case AnswerOutcome::NoAttempt:
+            exchange.reply = json_error(MHD_HTTP_NOT_FOUND, u"Попытка не найдена на компьютере учителя."_s);
+            break;
+        }
+    } else {
+        exchange.reply = json_error(MHD_HTTP_NOT_FOUND, u"Такого запроса сервер урока не знает."_s);
     }
 }

@@ -24,6 +24,8 @@ struct MHD_Daemon;
 struct LessonJournal {
     std::optional<JournalConfig> config;
     QString spool_folder;
+    // Where the lesson is kept to be taken up again (lesson_state.h); empty: nowhere.
+    QString state_folder;
 };
 
 struct ServerOptions {
@@ -77,6 +79,7 @@ public:
     void handle(Exchange& exchange);
 
 private:
+    void handle_api(Exchange& exchange, const std::string& token);
     void write_journal();
     RunClock::time_point now() const { return options_.clock ? options_.clock() : RunClock::now(); }
 

@@ -1,5 +1,6 @@
 #include "student/run.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 std::size_t AskedQuestion::stored_option(std::size_t shown) const
@@ -48,6 +49,22 @@ Run Run::drawn(const std::vector<Question>& test, const TestSettings& settings, 
 }
 
 Run Run::drawn(const std::vector<Question>& test, DrawEngine& engine) { return drawn(test, TestSettings {}, engine); }
+
+Run Run::restored(const std::vector<Question>& test, const std::vector<std::size_t>& positions,
+    const std::vector<std::vector<std::size_t>>& orders, const TestSettings& settings)
+{
+    Run run(test, positions, settings);
+    if (orders.size() != run.questions.size())
+        throw std::invalid_argument("a restored run needs one order per question");
+    for (std::size_t q = 0; q < orders.size(); ++q) {
+        std::vector<std::size_t> sorted = orders[q];
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted != run.questions[q].shown_order)
+            throw std::invalid_argument("an order must show each option of its question once");
+        run.questions[q].shown_order = orders[q];
+    }
+    return run;
+}
 
 const AskedQuestion& Run::current() const
 {

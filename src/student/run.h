@@ -57,6 +57,14 @@ public:
     // The same with the default settings: up to ten questions, options as stored.
     static Run drawn(const std::vector<Question>& test, DrawEngine& engine);
 
+    // The run drawn before as `positions` with each question's options shown in
+    // `orders` (one per question: the stored positions in the order shown), not
+    // answered yet: for a run kept elsewhere and taken up again. Throws
+    // std::invalid_argument as the constructor does, and when `orders` does not
+    // give each question an order of exactly its own options.
+    static Run restored(const std::vector<Question>& test, const std::vector<std::size_t>& positions,
+        const std::vector<std::vector<std::size_t>>& orders, const TestSettings& settings);
+
     // The settings the run was begun with.
     const TestSettings& settings() const { return settings_; }
 

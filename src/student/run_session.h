@@ -27,7 +27,16 @@ public:
     // has no questions.
     RunSession(const Lab& lab, DrawEngine& engine, RunClock::time_point now);
 
+    // A run taken up again (Run::restored, its answers replayed) that ends at
+    // `deadline`; none: no limit.
+    RunSession(Run run, std::optional<RunClock::time_point> deadline)
+        : run_(std::move(run))
+        , deadline_(deadline)
+    {
+    }
+
     const Run& run() const { return run_; }
+    Run& run() { return run_; }
 
     // The time left at `now`, never below zero; none when the run has no limit.
     std::optional<RunClock::duration> time_left(RunClock::time_point now) const;

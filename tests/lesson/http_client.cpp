@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <regex>
 
 namespace {
 
@@ -105,15 +106,15 @@ HttpResponse send_raw(int port, const std::string& raw, std::chrono::millisecond
     return parse(received);
 }
 
-HttpResponse HttpSession::request(const std::string& method, const std::string& path, const std::string& body)
+HttpResponse HttpSession::request(
+    const std::string& method, const std::string& path, const std::string& body, const std::string& type)
 {
     std::string raw = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_)
         + "\r\nUser-Agent: " + agent_ + "\r\nConnection: close\r\n";
     if (!cookie.empty())
         raw += "Cookie: " + cookie + "\r\n";
     if (method == "POST")
-        raw += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size())
-            + "\r\n";
+        raw += "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     raw += "\r\n" + body;
     HttpResponse response = send_raw(port_, raw);
     const std::string set = response.header("set-cookie");
@@ -124,9 +125,23 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     return response;
 }
 
-HttpResponse HttpSession::get(const std::string& path) { return request("GET", path, {}); }
+HttpResponse HttpSession::get(const std::string& path) { return request("GET", path, {}, {}); }
 
-HttpResponse HttpSession::post(const std::string& path, const std::string& form) { return request("POST", path, form); }
+HttpResponse HttpSession::post(const std::string& path, const std::string& form)
+{
+    return request("POST", path, form, "application/x-www-form-urlencoded");
+}
+
+HttpResponse HttpSession::post_json(const std::string& path, const std::string& json)
+{
+    HttpResponse response = request("POST", path, json, "application/json");
+    // The program's own pupil mode takes its token from the join's reply.
+    static const std::regex token(R"re("token":"([0-9a-f]{32})")re");
+    std::smatch match;
+    if (path == "/api/join" && std::regex_search(response.body, match, token))
+        cookie = "urok=" + match[1].str();
+    return response;
+}
 
 HttpResponse HttpSession::join(
     const std::string& code, const std::string& name, const std::string& class_name, int test)

@@ -32,6 +32,8 @@ public:
     HttpResponse get(const std::string& path);
     // `form`: an application/x-www-form-urlencoded body, e.g. "q=1&choice=0".
     HttpResponse post(const std::string& path, const std::string& form);
+    // A JSON body, as the program's own pupil mode sends; a join's token becomes the cookie.
+    HttpResponse post_json(const std::string& path, const std::string& json);
 
     // Joins with this code, name and class; returns the response to the join.
     HttpResponse join(const std::string& code, const std::string& name, const std::string& class_name, int test = 0);
@@ -39,7 +41,8 @@ public:
     std::string cookie; // "urok=<token>" or empty
 
 private:
-    HttpResponse request(const std::string& method, const std::string& path, const std::string& body);
+    HttpResponse request(
+        const std::string& method, const std::string& path, const std::string& body, const std::string& type);
 
     int port_;
     std::string agent_;

@@ -5,9 +5,11 @@
 #include "journal/journal_db.h"
 #include "journal/spool.h"
 #include "lesson/lesson_server.h"
+#include "lesson/lesson_wire.h"
 #include "lesson_fixture.h"
 #include "support/records.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -90,7 +92,7 @@ protected:
             options.clock = [this] { return RunClock::now() + shift; };
         lesson = std::make_shared<Lesson>(std::move(tests), QStringLiteral("lesson-1"), seed);
         server = std::make_unique<LessonServer>(
-            lesson, LessonJournal { config, folder.path() + QStringLiteral("/spool") }, options);
+            lesson, LessonJournal { config, folder.path() + QStringLiteral("/spool"), {} }, options);
         port = server->port();
         code = lesson->code().toStdString();
     }
@@ -377,6 +379,101 @@ TEST_F(LessonServerTest, NoResponseBeforeTheEndTellsWhichOptionIsCorrect)
         EXPECT_EQ(seen[0][i], seen[1][i]) << "response " << i;
 }
 
+// The program's own pupil mode: the same run over the JSON routes, with the
+// same rules and the same journal.
+TEST_F(LessonServerTest, TheProgramsRoutesRunTheSameRules)
+{
+    start();
+    HttpSession pupil(port, "uchebnaya-sistema");
+
+    const HttpResponse wrong = pupil.post_json("/api/lesson", R"({"code":"000000x"})");
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_FALSE(error_from_json(QByteArray::fromStdString(wrong.body)).isEmpty());
+    const HttpResponse tests = pupil.post_json("/api/lesson", R"({"code":")" + code + R"("})");
+    EXPECT_EQ(tests.status, 200);
+    EXPECT_TRUE(contains(tests.body, "Физика")) << tests.body;
+
+    const struct {
+        const char* path;
+        std::string body;
+        bool json;
+        int status;
+    } refused[] = {
+        { "/api/join", R"({"code":")" + code + R"(","name":"","class":"8А","test":0})", true, 422 },
+        { "/api/join", R"({"code":")" + code + R"(","name":"Иванов","class":"8А","test":7})", true, 422 },
+        { "/api/join", "code=" + code + "&name=x&class=y", false, 415 },
+        { "/api/join", "{not json", true, 400 },
+        { "/api/answer", R"({"q":1,"choice":0})", true, 404 },
+        { "/api/nothing", "{}", true, 404 },
+    };
+    for (const auto& request : refused) {
+        const HttpResponse response
+            = request.json ? pupil.post_json(request.path, request.body) : pupil.post(request.path, request.body);
+        EXPECT_EQ(response.status, request.status) << request.path << " " << request.body << " " << response.body;
+        EXPECT_EQ(response.header("content-type"), "application/json; charset=utf-8");
+    }
+    EXPECT_EQ(pupil.get("/api/view").status, 404);
+    EXPECT_EQ(stored(folder.path()).attempts, 0);
+
+    const HttpResponse joined
+        = pupil.post_json("/api/join", R"({"code":")" + code + R"(","name":"Иванов Пётр","class":"8А","test":0})");
+    ASSERT_EQ(joined.status, 200) << joined.body;
+    ASSERT_FALSE(pupil.cookie.empty());
+    PupilView view = view_from_json(QByteArray::fromStdString(pupil.get("/api/view").body));
+    for (std::size_t number = 1; number <= 3; ++number) {
+        const auto* question = std::get_if<PupilQuestion>(&view);
+        ASSERT_NE(question, nullptr) << number;
+        EXPECT_EQ(question->number, number);
+        EXPECT_EQ(question->count, 3u);
+        EXPECT_EQ(stored(folder.path()).answers, int(number - 1));
+        const std::string answer = R"({"q":)" + std::to_string(number) + R"(,"choice":0})";
+        const HttpResponse answered = pupil.post_json("/api/answer", answer);
+        ASSERT_EQ(answered.status, 200) << answered.body;
+        // The same answer again (its reply lost on the way) counts once.
+        EXPECT_EQ(pupil.post_json("/api/answer", answer).body, answered.body);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":)" + std::to_string(number) + R"(,"choice":1})").status, 409);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":1,"choice":99})").status, 400);
+        EXPECT_EQ(pupil.post_json("/api/answer", R"({"q":"1","choice":0})").status, 400);
+        view = view_from_json(QByteArray::fromStdString(answered.body));
+    }
+    const auto* result = std::get_if<ResultView>(&view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->abandoned);
+    EXPECT_EQ(result->review.size(), 3u);
+    const Stored kept = stored(folder.path());
+    EXPECT_EQ(kept.attempts, 1);
+    EXPECT_EQ(kept.answers, 3);
+    EXPECT_EQ(kept.completed, 1);
+}
+
+TEST_F(LessonServerTest, ProgramsRoutesTellNoCorrectOptionBeforeTheEnd)
+{
+    auto with_correct = [](std::int64_t correct) {
+        std::vector<Lab> tests = lesson_tests();
+        for (Question& question : tests[0].questions)
+            question.correct = correct;
+        return tests;
+    };
+    std::vector<std::string> seen[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        server.reset();
+        start(with_correct(variant), {}, 42);
+        HttpSession pupil(port);
+        const HttpResponse joined
+            = pupil.post_json("/api/join", R"({"code":")" + code + R"(","name":"Иванов","class":"8А","test":0})");
+        seen[variant].push_back(joined.body.substr(joined.body.find("\"view\"")));
+        for (int number = 1; number <= 2; ++number) {
+            seen[variant].push_back(pupil.get("/api/view").body);
+            seen[variant].push_back(pupil.get("/picture?q=" + std::to_string(number)).body);
+            seen[variant].push_back(
+                pupil.post_json("/api/answer", R"({"q":)" + std::to_string(number) + R"(,"choice":1})").body);
+        }
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (std::size_t i = 0; i < seen[0].size(); ++i)
+        EXPECT_EQ(seen[0][i], seen[1][i]) << "response " << i;
+}
+
 TEST_F(LessonServerTest, PicturesOnlyForTheQuestionBeingAnswered)
 {
     start();
@@ -482,7 +579,7 @@ TEST_F(LessonServerTest, AJournalThatCannotBeWrittenKeepsTheAnswersInTheSpool)
     lesson = std::make_shared<Lesson>(lesson_tests(), QStringLiteral("lesson-2"));
     ServerOptions options;
     options.port = 0;
-    server = std::make_unique<LessonServer>(lesson, LessonJournal { broken, spool }, options);
+    server = std::make_unique<LessonServer>(lesson, LessonJournal { broken, spool, {} }, options);
     HttpSession pupil(server->port());
     ASSERT_EQ(pupil.join(lesson->code().toStdString(), "Иванов", "8А").status, 303);
     ASSERT_EQ(pupil.post("/answer", "q=1&choice=0").status, 303) << "the pupil goes on";
@@ -545,6 +642,94 @@ TEST(LessonKilled, AnswersGivenStayAndTheAttemptIsClosedAsAbandoned)
     EXPECT_FALSE(attempts[0].completed);
     EXPECT_EQ(db.answers(attempts[0].id).size(), 2u);
     EXPECT_EQ(db.close_lesson(QString::fromLatin1(id)), 0);
+}
+
+// A child serve_lesson on `folder`, its first line read: port, code, lesson id.
+struct Child {
+    pid_t pid = -1;
+    int port = 0;
+    std::string code;
+    std::string id;
+};
+
+Child serve(const QString& folder, int port)
+{
+    Child child;
+    int out[2];
+    if (::pipe(out) != 0)
+        return child;
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        const QByteArray path = folder.toLocal8Bit();
+        const std::string port_text = std::to_string(port);
+        ::execl(SERVE_LESSON, SERVE_LESSON, path.constData(), port_text.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* from_child = ::fdopen(out[0], "r");
+    char code[16] = {}, id[64] = {};
+    if (std::fscanf(from_child, "%d %15s %63s", &child.port, code, id) == 3) {
+        child.code = code;
+        child.id = id;
+    }
+    std::fclose(from_child);
+    return child;
+}
+
+void kill_child(const Child& child)
+{
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+}
+
+// The teacher's program killed and started again: the lesson goes on with the
+// same code, each pupil at the same question with the same options, in the
+// browser and in the program's pupil mode alike.
+TEST(LessonKilled, PupilsGoOnOnceTheServerIsStartedAgain)
+{
+    QTemporaryDir folder;
+    const Child first = serve(folder.path(), 0);
+    ASSERT_GT(first.port, 0);
+    HttpSession browser(first.port);
+    ASSERT_EQ(browser.join(first.code, "Иванов", "8А").status, 303);
+    ASSERT_EQ(browser.post("/answer", "q=1&choice=0").status, 303);
+    const std::string before = browser.get("/question").body;
+    HttpSession program(first.port);
+    ASSERT_EQ(
+        program.post_json("/api/join", R"({"code":")" + first.code + R"(","name":"Петров","class":"8А","test":0})")
+            .status,
+        200);
+    ASSERT_EQ(program.post_json("/api/answer", R"({"q":1,"choice":1})").status, 200);
+    const std::string program_before = program.get("/api/view").body;
+    kill_child(first);
+
+    EXPECT_EQ(program.get("/api/view").status, 0) << "nobody answers while the server is away";
+    const Child second = serve(folder.path(), first.port);
+    ASSERT_EQ(second.port, first.port);
+    EXPECT_EQ(second.code, first.code);
+    EXPECT_EQ(second.id, first.id);
+    EXPECT_EQ(browser.get("/question").body, before);
+    EXPECT_EQ(program.get("/api/view").body, program_before);
+    for (int number = 2; number <= 3; ++number) {
+        EXPECT_EQ(browser.post("/answer", "q=" + std::to_string(number) + "&choice=0").status, 303);
+        EXPECT_EQ(
+            program.post_json("/api/answer", R"({"q":)" + std::to_string(number) + R"(,"choice":0})").status, 200);
+    }
+    EXPECT_TRUE(contains(browser.get("/question").body, "Новый ученик"));
+    ::kill(second.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(second.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/lesson/lesson.json"))) << "an ended lesson is not kept";
+
+    const Stored kept = stored(folder.path());
+    EXPECT_EQ(kept.attempts, 2);
+    EXPECT_EQ(kept.answers, 6);
+    EXPECT_EQ(kept.completed, 2);
+    EXPECT_EQ(kept.in_progress, 0);
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // stopped: for the tests that kill the teacher's program mid-lesson, the
 // browser test and looking at the pupils' pages by hand.
 //   serve_lesson <journal folder> [port] [minutes]
-// prints "<port> <code> <lesson id>" on one line once it serves.
+// prints "<port> <code> <lesson id>" on one line once it serves. Started again
+// on the same folder after it was killed, it takes the lesson up again (same
+// code, same tokens; pass the same port for the pupils to find it).
 #include "journal/spool.h"
 #include "lesson/lesson_server.h"
+#include "lesson/lesson_state.h"
 #include "lesson_fixture.h"
 
 #include <QCoreApplication>
@@ -36,15 +39,23 @@ int main(int argc, char** argv)
     const std::int64_t minutes = argc > 3 ? std::atoll(argv[3]) : 0;
     JournalConfig config;
     config.folder = folder;
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto lesson = std::make_shared<Lesson>(lesson_tests(minutes), id);
+    const QString kept = folder + QStringLiteral("/lesson");
     try {
-        LessonServer server(lesson, { config, folder + QStringLiteral("/spool") }, options);
-        std::printf("%d %s %s\n", int(server.port()), qPrintable(lesson->code()), qPrintable(id));
+        std::shared_ptr<Lesson> lesson;
+        if (has_kept_lesson(kept)) {
+            lesson = resume_lesson(kept);
+        } else {
+            lesson
+                = std::make_shared<Lesson>(lesson_tests(minutes), QUuid::createUuid().toString(QUuid::WithoutBraces));
+            keep_lesson(kept, *lesson);
+        }
+        LessonServer server(lesson, { config, folder + QStringLiteral("/spool"), kept }, options);
+        std::printf("%d %s %s\n", int(server.port()), qPrintable(lesson->code()), qPrintable(lesson->id()));
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stop, &signal);
-        server.end();
+        if (server.end())
+            forget_kept_lesson(kept);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "serve_lesson: %s\n", error.what());
         return 1;
