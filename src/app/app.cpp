@@ -4,6 +4,8 @@
 #include "graphs/graph_page.h"
 #include "journal/results_page.h"
 #include "lesson/lesson_page.h"
+#include "student/lesson_entry.h"
+#include "student/lesson_test.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -53,6 +55,8 @@ App::App(BankSource bank)
     add_page<QuestionPreview>();
     add_page<ResultsPage>();
     add_page<LessonPage>();
+    add_page<LessonEntry>();
+    add_page<LessonTest>();
     // The teacher's list of tests and the results page do not know each other:
     // the window joins them both ways.
     frame<ResultsPage>()->set_back_target(typeid(TeacherPanel));
