@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -257,12 +258,23 @@ QString leak_in(const HttpReply& reply)
     return {};
 }
 
+// Why the replies through `relay` tell a correct option before the end; empty
+// when none does. The replies must hold questions and the result, or the check
+// would pass on nothing.
 QString first_leak(const Relay& relay)
 {
+    QSet<QString> kinds;
     for (const QByteArray& stream : relay.streams())
-        for (const HttpReply& reply : replies_in(stream))
+        for (const HttpReply& reply : replies_in(stream)) {
             if (const QString why = leak_in(reply); !why.isEmpty())
                 return why;
+            QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+            if (object.value(u"view"_s).isObject())
+                object = object.value(u"view"_s).toObject();
+            kinds << object.value(u"kind"_s).toString();
+        }
+    if (!kinds.contains(u"question"_s) || !kinds.contains(u"result"_s))
+        return u"the relay saw no question or no result"_s;
     return {};
 }
 
