@@ -25,7 +25,14 @@ LessonEntry::LessonEntry(Navigator* root)
     , root(root)
 {
     PageColumn column(this);
-    add_back_button(column, this, root);
+    QPushButton* back = add_back_button(column, this, root);
+    // A reply still on its way must not raise the run page after the pupil left.
+    connect(back, &QPushButton::clicked, this, [this] {
+        delete client;
+        client = nullptr;
+        join_button->setEnabled(true);
+        say({}, false);
+    });
 
     auto* heading = new QLabel(u"Урок в классе"_s, this);
     heading->setObjectName(u"heading"_s);
