@@ -113,6 +113,18 @@ public:
         });
     }
 
+    // The next `count` requests are answered here with 503 (the journal has
+    // not taken the change yet), as the server says it, and never reach it.
+    // Open connections are closed, so that the requests come on new ones.
+    void refuse(int count)
+    {
+        refusals_ = count;
+        for (QTcpSocket* pupil : server_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+            pupil->abort();
+    }
+
+    int refusals_left() const { return refusals_; }
+
     quint16 port() const { return server_.serverPort(); }
     QString address() const { return u"127.0.0.1:%1"_s.arg(port()); }
 
@@ -128,6 +140,10 @@ public:
 private:
     void relay(QTcpSocket* pupil)
     {
+        if (refusals_ > 0) {
+            refuse_on(pupil);
+            return;
+        }
         auto* server = new QTcpSocket(pupil);
         auto stream = std::make_shared<QByteArray>();
         streams_.push_back(stream);
@@ -153,6 +169,32 @@ private:
         server->connectToHost(QHostAddress::LocalHost, target_);
     }
 
+    // Waits for one whole request on `pupil`, answers it with 503 and closes.
+    void refuse_on(QTcpSocket* pupil)
+    {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(pupil, &QTcpSocket::disconnected, pupil, [pupil] { pupil->deleteLater(); });
+        QObject::connect(pupil, &QTcpSocket::readyRead, pupil, [this, pupil, request] {
+            *request += pupil->readAll();
+            const qsizetype end = request->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = request->left(end).toLower();
+            const qsizetype length_at = head.indexOf("content-length:");
+            const qsizetype length = length_at < 0
+                ? 0
+                : head.mid(length_at + 15, head.indexOf('\n', length_at) - length_at - 15).trimmed().toLongLong();
+            if (request->size() < end + 4 + length)
+                return;
+            const QByteArray body = R"({"error":"Ответ ещё сохраняется"})";
+            pupil->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            pupil->disconnectFromHost();
+            --refusals_;
+        });
+    }
+
+    int refusals_ = 0;
     quint16 target_;
     QTcpServer server_;
     std::vector<std::shared_ptr<QByteArray>> streams_;
@@ -523,6 +565,35 @@ private slots:
         QVERIFY(attempts[0].completed);
         QCOMPARE(db.answers(attempts[0].id).size(), std::size_t(3));
         STEP(nothing_kept_here());
+    }
+
+    // A 503 (the journal has not taken the answer yet) is no refusal: the
+    // answer is sent again, with the same line as a lost connection, until the
+    // server takes it, and counts once.
+    void answer_sent_again_after_503()
+    {
+        serve();
+        STEP(join(1));
+        const Choices right { { u"<script>alert(1)</script> Формула воды?"_s, u"<b>H2O</b>"_s },
+            { u"Символ золота & серебра?"_s, u"Au & Ag"_s } };
+        relay->refuse(2);
+        STEP(answer_one(right));
+        QTRY_VERIFY_WITH_TIMEOUT(run_page()->connection->isVisible(), WAIT_MS);
+        QCOMPARE(run_page()->question()->number, std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(run_page()->question().value_or(PupilQuestion {}).number, std::size_t(2), WAIT_MS);
+        QCOMPARE(relay->refusals_left(), 0);
+        QVERIFY(!run_page()->connection->isVisible());
+        STEP(answer_one(right));
+        QTRY_COMPARE_WITH_TIMEOUT(app->current_page(), app->frame<StudentReview>(), WAIT_MS);
+        QCOMPARE(result_box(), u"100.0%\nОценка: 5"_s);
+        QCOMPARE(answers->of_kind(u"error"_s).size(), std::size_t(0));
+        server->stop();
+        JournalConfig config;
+        config.folder = teacher->path();
+        JournalDb db(config);
+        const auto attempts = db.attempts({}, {}, 10);
+        QCOMPARE(attempts.size(), std::size_t(1));
+        QCOMPARE(db.answers(attempts[0].id).size(), std::size_t(2));
     }
 
     // With `student/source=lesson` fixed for the school, «Студент» leads to the
