@@ -5,6 +5,8 @@
 #include "journal/results_page.h"
 #include "lesson/lesson_page.h"
 #include "lesson/lesson_setup.h"
+#include "student/lesson_entry.h"
+#include "student/lesson_test.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -56,6 +58,8 @@ App::App(BankSource bank)
     add_page<QuestionPreview>();
     add_page<ResultsPage>();
     add_page<LessonPage>();
+    add_page<LessonEntry>();
+    add_page<LessonTest>();
     // The teacher's list of tests and the results page do not know each other:
     // the window joins them both ways.
     frame<ResultsPage>()->set_back_target(typeid(TeacherPanel));

@@ -14,7 +14,8 @@ class QStackedWidget;
 // The one main window. It sets the fonts, the title and the size, builds every
 // page once (MainPage, TeacherLogin, TeacherPanel, LabQuestions, QuestionEditor,
 // StudentLabs, StudentTest, StudentReview, GraphPage, then the test settings
-// LabSettings, the question preview QuestionPreview, ResultsPage and LessonPage), keeps them
+// LabSettings, the question preview QuestionPreview, ResultsPage, LessonPage, and the
+// pupil's way into a lesson LessonEntry and LessonTest), keeps them
 // in `frames` and raises one at a time with `show`. A page that must prepare another before
 // raising it looks the target up with `frame<Page>()` and calls it directly.
 class App : public QMainWindow, public Navigator {

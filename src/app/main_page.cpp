@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 #include "graphs/graph_page.h"
+#include "lesson/lesson_client.h"
+#include "student/lesson_entry.h"
 #include "student/student_labs.h"
 #include "teacher/teacher_login.h"
 #include "ui/guard.h"
@@ -38,6 +40,12 @@ MainPage::MainPage(App* root)
 
 void MainPage::open_student(App* root)
 {
+    // A computer for lessons only has nothing else to offer a pupil.
+    if (lessons_only()) {
+        root->frame<LessonEntry>()->open();
+        root->show<LessonEntry>();
+        return;
+    }
     root->frame<StudentLabs>()->refresh();
     root->show<StudentLabs>();
 }

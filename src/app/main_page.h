@@ -12,6 +12,7 @@ public:
     explicit MainPage(App* root);
 
     // Refreshes StudentLabs from the bank, then raises it. When the refresh
-    // fails the mode-choice page stays on top.
+    // fails the mode-choice page stays on top. Where the school allows lessons
+    // only, raises LessonEntry instead, and the bank is not read.
     static void open_student(App* root);
 };

@@ -28,9 +28,9 @@ namespace {
     // Far more than any settings file needs; a bigger one is not a settings file.
     constexpr std::size_t MAX_FILE_SIZE = 1 << 20;
 
-    QStringList search_files()
+    QStringList system_files()
     {
-        QStringList files { user_file() };
+        QStringList files;
         QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
         if (dirs.isEmpty())
             dirs = u"/etc/xdg"_s;
@@ -38,6 +38,8 @@ namespace {
             files << QDir(dir).filePath(RELATIVE_FILE);
         return files;
     }
+
+    QStringList search_files() { return QStringList { user_file() } + system_files(); }
 
     AppError damaged(const QString& path, const char* why)
     {
@@ -111,6 +113,20 @@ namespace {
         return values;
     }
 
+    // The value of `key` in the first of `files` that has it.
+    std::optional<QVariant> first_value(const QStringList& files, const QString& key)
+    {
+        for (const QString& file : files) {
+            const std::optional<QByteArray> bytes = read_bytes(file);
+            if (!bytes)
+                continue;
+            const QVariantMap values = parse(*bytes, file);
+            if (const auto found = values.constFind(key); found != values.cend())
+                return *found;
+        }
+        return std::nullopt;
+    }
+
     // Creates the missing folders of `dir` for this user only, as the XDG base
     // directory rules ask; folders that exist keep their mode.
     void make_private_dirs(const QString& dir)
@@ -131,18 +147,9 @@ QString user_file()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(RELATIVE_FILE);
 }
 
-std::optional<QVariant> value(const QString& key)
-{
-    for (const QString& file : search_files()) {
-        const std::optional<QByteArray> bytes = read_bytes(file);
-        if (!bytes)
-            continue;
-        const QVariantMap values = parse(*bytes, file);
-        if (const auto found = values.constFind(key); found != values.cend())
-            return *found;
-    }
-    return std::nullopt;
-}
+std::optional<QVariant> value(const QString& key) { return first_value(search_files(), key); }
+
+std::optional<QVariant> system_value(const QString& key) { return first_value(system_files(), key); }
 
 void update(const std::vector<Change>& changes)
 {

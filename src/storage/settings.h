@@ -32,6 +32,12 @@ QString user_file();
 // Throws AppError when a settings file exists but cannot be read.
 std::optional<QVariant> value(const QString& key);
 
+// The value of `key` from the first system-wide settings file ($XDG_CONFIG_DIRS)
+// that has it; the user's file is never read, so that what a school fixes for
+// every account cannot be undone in one. Throws AppError when a system-wide
+// settings file exists but cannot be read.
+std::optional<QVariant> system_value(const QString& key);
+
 // One change of the user's file: a key and its new value, or nullopt to remove it.
 using Change = std::pair<QString, std::optional<QVariant>>;
 

@@ -1,5 +1,7 @@
 #include "student/student_labs.h"
 
+#include "lesson/lesson_client.h"
+#include "student/lesson_entry.h"
 #include "student/run_session.h"
 #include "student/student_test.h"
 #include "ui/guard.h"
@@ -31,11 +33,30 @@ StudentLabs::StudentLabs(Navigator* root)
     fit_to_text(start_button);
     column.add(start_button);
     connect(start_button, &QPushButton::clicked, this, guard(this, [this] { start(); }));
+
+    lesson_button = new QPushButton(u"Урок в классе"_s, this);
+    lesson_button->setObjectName(u"lesson_button"_s);
+    fit_to_text(lesson_button);
+    column.add(lesson_button, 20);
+    connect(lesson_button, &QPushButton::clicked, this, guard(this, [root] {
+        root->frame<LessonEntry>()->open();
+        root->show<LessonEntry>();
+    }));
     column.finish();
 }
 
 void StudentLabs::refresh()
 {
+    // A computer for lessons only may hold no bank, or one it must not read.
+    const bool lessons = lessons_only();
+    listbox->setVisible(!lessons);
+    start_button->setVisible(!lessons);
+    if (lessons) {
+        labs = std::make_shared<const Bank>();
+        offered.clear();
+        listbox->clear();
+        return;
+    }
     labs = root->bank_file().snapshot();
     offered = offered_tests(*labs);
     QStringList names;
@@ -47,7 +68,7 @@ void StudentLabs::refresh()
 void StudentLabs::start()
 {
     const std::optional<int> row = selected_row(listbox);
-    if (!row)
+    if (!row || offered.empty())
         return;
     // Held here: the name dialog runs events, and the list may be read afresh meanwhile.
     const std::shared_ptr<const Bank> bank = labs;

@@ -91,16 +91,17 @@ StudentReview::StudentReview(Navigator* root)
     focus_on_raise(this, [this] { return scroll; });
 }
 
-void StudentReview::open(const Run& run)
+void StudentReview::open(const Run& run) { open(QString::fromStdString(run.result_text()), review_of(run)); }
+
+void StudentReview::open(const QString& result_text, const std::vector<ReviewItem>& review)
 {
     // The share and grade once more, on one line, for a pupil who closed the box
     // too quickly.
-    result->setText(QString::fromStdString(run.result_text()).replace(u'\n', u"  "_s));
+    result->setText(QString(result_text).replace(u'\n', u"  "_s));
 
     // A fresh widget each time: the last review's items go with the old one.
     auto* items = new QWidget(this);
     PageColumn column(items);
-    const std::vector<ReviewItem> review = review_of(run);
     for (std::size_t j = 0; j < review.size(); ++j)
         column.add(make_item(items, j, review[j]), 0, 15);
     column.finish();

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "student/review.h"
+
+#include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class Navigator;
 class QLabel;
@@ -19,6 +24,8 @@ public:
 
     // Shows the review of `run` (student/review.h), in place of the last one.
     void open(const Run& run);
+    // Shows `review` under the result `result_text` (a lesson run's, as its server sent them).
+    void open(const QString& result_text, const std::vector<ReviewItem>& review);
 
 private:
     Navigator* root;

@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "graphs/graph_page.h"
 #include "storage/bank.h"
+#include "student/lesson_entry.h"
+#include "student/lesson_test.h"
 #include "student/student_labs.h"
 #include "student/student_review.h"
 #include "student/student_test.h"
@@ -49,8 +51,8 @@ private slots:
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 13u);
-        // Built first and covered by the twelve other pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->frames.size(), 15u);
+        // Built first and covered by the fourteen other pages, the mode-choice page is on top all the same.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
 
@@ -129,6 +131,8 @@ private slots:
         QTest::newRow("StudentTest") << std::type_index(typeid(StudentTest)) << main;
         QTest::newRow("StudentReview") << std::type_index(typeid(StudentReview)) << main;
         QTest::newRow("GraphPage") << std::type_index(typeid(GraphPage)) << main;
+        QTest::newRow("LessonEntry") << std::type_index(typeid(LessonEntry)) << main;
+        QTest::newRow("LessonTest") << std::type_index(typeid(LessonTest)) << main;
         QTest::newRow("LabSettings") << std::type_index(typeid(LabSettings)) << std::type_index(typeid(TeacherPanel));
         QTest::newRow("QuestionPreview") << std::type_index(typeid(QuestionPreview))
                                          << std::type_index(typeid(QuestionEditor));
@@ -167,6 +171,7 @@ private slots:
         QTest::newRow("LabQuestions") << std::type_index(typeid(LabQuestions)) << u"listbox"_s;
         QTest::newRow("QuestionEditor") << std::type_index(typeid(QuestionEditor)) << u"q_entry"_s;
         QTest::newRow("StudentLabs") << std::type_index(typeid(StudentLabs)) << u"listbox"_s;
+        QTest::newRow("LessonEntry") << std::type_index(typeid(LessonEntry)) << u"address"_s;
     }
 
     void raised_page_puts_focus_where_a_person_starts()

@@ -35,6 +35,23 @@ TEST(Settings, SystemFileIsTheFallbackAndTheUserFileWins)
     EXPECT_EQ(settings::value(u"teacher/login"_s).value_or(QVariant()).toString(), u"school"_s);
 }
 
+// What the school fixes cannot be undone in a pupil's own file, and a damaged
+// user file does not stand in the way of reading it; a damaged system file is reported.
+TEST(Settings, SystemValueReadsTheSystemFilesOnly)
+{
+    Sandbox sandbox;
+    sandbox.write_settings("[student]\nsource=bank\nextra=1\n");
+    EXPECT_FALSE(settings::system_value(u"student/source"_s));
+    sandbox.write_system_settings("[student]\nsource=lesson\n");
+    EXPECT_EQ(settings::system_value(u"student/source"_s).value_or(QVariant()).toString(), u"lesson"_s);
+    EXPECT_FALSE(settings::system_value(u"student/extra"_s));
+
+    sandbox.write_settings(QByteArray("[student]\nsource=a\0b\n", 22));
+    EXPECT_EQ(settings::system_value(u"student/source"_s).value_or(QVariant()).toString(), u"lesson"_s);
+    sandbox.write_system_settings(QByteArray("[student]\nsource=a\0b\n", 22));
+    EXPECT_THROW(settings::system_value(u"student/source"_s), AppError);
+}
+
 TEST(Settings, ValuesAreWrittenToTheUserFile)
 {
     Sandbox sandbox;
