@@ -72,8 +72,9 @@ TEST(ResultsModel, ShowsEachColumnOfAnAttempt)
         { ResultsModel::Class, u"Класс"_s, u"7Б"_s, false },
         { ResultsModel::Test, u"Тест"_s, u"Дроби"_s, false },
         { ResultsModel::Points, u"Баллы"_s, u"2 / 3"_s, true },
-        { ResultsModel::Share, u"Доля"_s, u"66,7 %"_s, true },
-        { ResultsModel::Grade, u"Оценка"_s, u"3"_s, true },
+        // An abandoned attempt has no mark to read: its stored share and grade are not shown.
+        { ResultsModel::Share, u"Доля"_s, u"—"_s, true },
+        { ResultsModel::Grade, u"Оценка"_s, u"—"_s, true },
         { ResultsModel::Duration, u"Длительность"_s, u"2 мин 30 с"_s, true },
         { ResultsModel::Result, u"Итог"_s, u"прервана"_s, false },
     };

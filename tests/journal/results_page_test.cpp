@@ -321,7 +321,8 @@ private slots:
             { u"journal/host"_s, QVariant(u"127.0.0.1"_s) }, { u"journal/port"_s, QVariant(int(port)) } });
         enter();
         ResultsListView* view = page->list_view;
-        QVERIFY(view->problem->isVisible());
+        // The server is asked in the background first; a closed port answers at once.
+        QTRY_VERIFY(view->problem->isVisible() && view->problem->text().startsWith(u"Журнал результатов недоступен"_s));
         const QString line = view->problem->text();
         QCOMPARE(line,
             u"Журнал результатов недоступен. Не удалось подключиться к серверу журнала 127.0.0.1:%1. "
