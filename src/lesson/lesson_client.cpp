@@ -18,10 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The cookie the server keeps the attempt's token in, the browsers' too
-// (ATTEMPT_COOKIE of the server, which this side does not carry).
-constexpr const char* TOKEN_COOKIE = "urok";
-
 const QString NO_CONNECTION = u"Нет связи с компьютером учителя. Проверьте адрес урока и сеть."_s;
 const QString UNREADABLE = u"Компьютер учителя ответил непонятно. Проверьте адрес урока."_s;
 
@@ -147,7 +143,7 @@ void LessonClient::send_next()
     QNetworkRequest request(base_.resolved(QUrl(call.route)));
     request.setTransferTimeout(int(TRANSFER_TIMEOUT.count()));
     if (!token_.isEmpty())
-        request.setRawHeader("Cookie", QByteArray(TOKEN_COOKIE) + '=' + token_);
+        request.setRawHeader("Cookie", QByteArray(ATTEMPT_COOKIE) + '=' + token_);
     if (call.body.isEmpty()) {
         in_flight_ = network_->get(request);
     } else {

@@ -45,8 +45,6 @@ struct ServerOptions {
     TimeSource clock;
 };
 
-// The cookie that carries an attempt's token.
-inline constexpr const char* ATTEMPT_COOKIE = "urok";
 // The largest request body taken, in bytes; a larger one gets 413.
 inline constexpr std::size_t MAX_BODY = 16 * 1024;
 

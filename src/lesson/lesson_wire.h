@@ -30,6 +30,9 @@
 // over, 422 a refused name, class or test, 503 the journal has not taken the
 // change yet (the same request again later is safe: answers count once).
 
+// The cookie that carries an attempt's token, from browsers and the program alike.
+inline constexpr const char* ATTEMPT_COOKIE = "urok";
+
 // The page of a question being answered.
 struct PupilQuestion {
     QString test;
