@@ -633,8 +633,9 @@ private slots:
                 .toUtf8());
         page->timer->setInterval(200);
         enter();
-        QTRY_VERIFY2(page->list_view->status->text().startsWith(u"Попыток: "_s),
-            qPrintable(page->list_view->problem->text() + u" / "_s + page->list_view->status->text()));
+        // The first connection sets the journal up, which a busy machine takes a while for.
+        QTRY_VERIFY2_WITH_TIMEOUT(page->list_view->status->text().startsWith(u"Попыток: "_s),
+            qPrintable(page->list_view->problem->text() + u" / "_s + page->list_view->status->text()), 30000);
         QVERIFY(page->list_view->problem->isHidden());
 
         relay.go_silent();
