@@ -634,7 +634,9 @@ private slots:
         page->timer->setInterval(200);
         enter();
         // The first connection sets the journal up, which a busy machine takes a while for.
-        QTRY_VERIFY2_WITH_TIMEOUT(page->list_view->status->text().startsWith(u"Попыток: "_s),
+        // The count read («Попыток: N», or «Попыток нет»: other tests may have emptied the server's table).
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            page->list_view->status->text().startsWith(u"Попыток"_s) && page->list_view->problem->isHidden(),
             qPrintable(page->list_view->problem->text() + u" / "_s + page->list_view->status->text()), 30000);
         QVERIFY(page->list_view->problem->isHidden());
 

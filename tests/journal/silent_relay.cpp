@@ -80,12 +80,14 @@ void SilentRelay::loop()
             break;
         if (watched[0].revents != 0)
             break;
+        // Only the pairs polled have their events in `watched`: one accepted now waits for the next turn.
+        const std::size_t polled = pairs.size();
         if ((watched[1].revents & POLLIN) != 0) {
             if (const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); client >= 0)
                 pairs.push_back({ client, silent_ ? -1 : connect_to(target_port_) });
         }
         char buffer[16384];
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t i = 0; i < polled; ++i) {
             Pair& pair = pairs[i];
             for (const auto& [from, to] :
                 { std::pair(pair.client, pair.server), std::pair(pair.server, pair.client) }) {

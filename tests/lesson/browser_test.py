@@ -84,7 +84,21 @@ def answer_right(driver):
             time.sleep(0.5)
     old = driver.find_element(By.TAG_NAME, "main")
     driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
-    WebDriverWait(driver, 10).until(expected_conditions.staleness_of(old))
+    WebDriverWait(driver, 10).until(replaced(old))
+
+
+def replaced(element):
+    """Whether the page that held `element` has gone: Chromium says so either
+    as a stale element or as a node that no longer belongs to the document."""
+
+    def check(_driver):
+        try:
+            element.is_enabled()
+            return False
+        except WebDriverException:
+            return True
+
+    return check
 
 
 def take_test(driver, url, code, name, class_name, test, count, shots, tag, reload_at=None):
