@@ -74,21 +74,11 @@ LessonTest::LessonTest(Navigator* root)
     timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, guard(this, [this] { tick(); }));
 
-    const ScrolledPart part = add_scrolled_part(page, this);
-    scroll = part.area;
-    QWidget* contents = part.contents;
-    PageColumn column(contents);
-    view = new QuestionView(contents);
-    view->setObjectName(u"view"_s);
-    column.add(view, 0, 0, {});
-    answer_button = new QPushButton(u"Ответить"_s, contents);
-    answer_button->setObjectName(u"answer_button"_s);
-    fit_to_text(answer_button);
-    column.add(answer_button);
+    const QuestionArea area = add_question_area(page, this);
+    scroll = area.scroll;
+    view = area.view;
+    answer_button = area.answer_button;
     connect(answer_button, &QPushButton::clicked, this, guard(this, [this] { answer(); }));
-    column.finish();
-    view->set_after_options(answer_button);
-    scroll->setWidget(contents);
     focus_on_raise(this, [this]() -> QWidget* {
         if (QAbstractButton* first = view->first_option())
             return first;

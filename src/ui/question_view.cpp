@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,3 +159,23 @@ std::optional<std::size_t> QuestionView::chosen() const
 }
 
 QAbstractButton* QuestionView::first_option() const { return var->button(0); }
+
+QuestionArea add_question_area(PageColumn& page, QWidget* owner)
+{
+    const ScrolledPart part = add_scrolled_part(page, owner);
+    QWidget* contents = part.contents;
+    PageColumn column(contents);
+    auto* view = new QuestionView(contents);
+    view->setObjectName(u"view"_s);
+    column.add(view, 0, 0, {});
+    auto* answer_button = new QPushButton(u"Ответить"_s, contents);
+    answer_button->setObjectName(u"answer_button"_s);
+    fit_to_text(answer_button);
+    column.add(answer_button);
+    column.finish();
+    // "Ответить" comes before the options in Qt's order: Tab would pass it by and
+    // land on "← Назад", which a following Space would press.
+    view->set_after_options(answer_button);
+    part.area->setWidget(contents);
+    return { part.area, view, answer_button };
+}

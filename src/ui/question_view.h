@@ -13,6 +13,9 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class PageColumn;
 
 // One question as a pupil sees it: the text wrapped at QUESTION_TEXT_WIDTH (a
 // very long one in a text view of its own), the picture within
@@ -62,3 +65,14 @@ private:
     QWidget* after_options = nullptr;
     QString missing_picture_note;
 };
+
+// The part of a run page below its head: the question and «Ответить» in a part
+// that scrolls, so that the button stays within reach however tall the question.
+struct QuestionArea {
+    QScrollArea* scroll;
+    QuestionView* view;
+    QPushButton* answer_button;
+};
+
+// Adds a QuestionArea to the end of `page`'s column (`owner` is the page).
+QuestionArea add_question_area(PageColumn& page, QWidget* owner);
