@@ -42,39 +42,115 @@ ResultsModel::ResultsModel(QObject* parent)
 {
 }
 
+ResultsModel::Rows ResultsModel::read_from(JournalDb& db, const Request& request)
+{
+    Rows read;
+    read.rows = db.attempts(request.filter, request.order, request.limit, request.offset);
+    // Fewer rows than asked for are all there are: no need to count them.
+    if (request.offset == 0)
+        read.total = static_cast<qint64>(read.rows.size()) < request.limit ? static_cast<qint64>(read.rows.size())
+                                                                           : db.count(request.filter);
+    return read;
+}
+
 void ResultsModel::set_filter(const AttemptFilter& filter)
 {
     filter_ = filter;
-    read(PAGE);
+    ++generation_;
+    ask(PAGE, 0);
 }
 
 void ResultsModel::set_order(AttemptOrder order)
 {
     order_ = order;
-    read(PAGE);
+    ++generation_;
+    ask(PAGE, 0);
 }
 
-void ResultsModel::reload() { read(std::max(PAGE, static_cast<int>(rows_.size()))); }
-
-void ResultsModel::read(int limit)
+void ResultsModel::reload()
 {
+    ++generation_;
+    ask(std::max(PAGE, static_cast<int>(rows_.size())), 0);
+}
+
+void ResultsModel::clear()
+{
+    ++generation_;
+    waiting_.reset();
     beginResetModel();
     rows_.clear();
     total_ = 0;
-    try {
-        if (db_ != nullptr) {
-            rows_ = db_->attempts(filter_, order_, limit);
-            // Fewer rows than asked for are all there are: no need to count them.
-            total_
-                = static_cast<qint64>(rows_.size()) < limit ? static_cast<qint64>(rows_.size()) : db_->count(filter_);
-        }
-    } catch (...) {
-        rows_.clear();
-        total_ = 0;
-        end_reset();
-        throw;
-    }
     end_reset();
+}
+
+void ResultsModel::ask(int limit, int offset)
+{
+    const Request request { filter_, order_, limit, offset, generation_ };
+    if (in_flight_)
+        waiting_ = request;
+    else
+        send(request);
+}
+
+void ResultsModel::send(const Request& request)
+{
+    if (!read)
+        return;
+    in_flight_ = true;
+    read(request); // may answer at once
+}
+
+void ResultsModel::next()
+{
+    if (in_flight_ || !waiting_)
+        return;
+    const Request request = *waiting_;
+    waiting_.reset();
+    send(request);
+}
+
+void ResultsModel::deliver(const Request& request, Rows read)
+{
+    in_flight_ = false;
+    if (request.generation != generation_) {
+        next();
+        return;
+    }
+    if (request.offset == 0) {
+        beginResetModel();
+        rows_ = std::move(read.rows);
+        total_ = read.total;
+        end_reset();
+    } else if (request.offset == static_cast<int>(rows_.size())) {
+        if (read.rows.empty()) {
+            total_ = request.offset;
+        } else {
+            const QScopedValueRollback changing(changing_, true);
+            beginInsertRows({}, request.offset, request.offset + static_cast<int>(read.rows.size()) - 1);
+            std::ranges::move(read.rows, std::back_inserter(rows_));
+            endInsertRows();
+        }
+    }
+    next();
+}
+
+void ResultsModel::fail(const Request& request, const QString& why)
+{
+    in_flight_ = false;
+    if (request.generation == generation_) {
+        if (request.offset == 0) {
+            beginResetModel();
+            rows_.clear();
+            total_ = 0;
+            end_reset();
+        } else {
+            // No more rows until the next reload, or the view would ask again at once.
+            total_ = static_cast<qint64>(rows_.size());
+        }
+        if (on_error)
+            on_error(why);
+    }
+    next();
 }
 
 void ResultsModel::end_reset()
@@ -152,40 +228,16 @@ bool ResultsModel::canFetchMore(const QModelIndex& parent) const
     // A slot told of a change may ask for more rows at once (Qt's model tester
     // does): read then, they would be read twice, or told to the slots after
     // it before the change itself. They come when asked for afterwards.
-    return !parent.isValid() && !changing_ && db_ != nullptr && static_cast<qint64>(rows_.size()) < total_;
+    return !parent.isValid() && !changing_ && !in_flight_ && read && static_cast<qint64>(rows_.size()) < total_;
 }
 
 void ResultsModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
-        return;
-    const int offset = static_cast<int>(rows_.size());
-    std::vector<Attempt> more;
-    try {
-        more = db_->attempts(filter_, order_, PAGE, offset);
-    } catch (const AppError& error) {
-        // No more rows until the next reload, or the view would ask again at once.
-        total_ = offset;
-        if (on_error)
-            on_error(error.user_text());
-        return;
-    }
-    if (more.empty()) {
-        total_ = offset;
-        return;
-    }
-    const QScopedValueRollback changing(changing_, true);
-    beginInsertRows({}, offset, offset + static_cast<int>(more.size()) - 1);
-    std::ranges::move(more, std::back_inserter(rows_));
-    endInsertRows();
+    if (canFetchMore(parent))
+        ask(PAGE, static_cast<int>(rows_.size()));
 }
 
 void ResultsModel::sort(int column, Qt::SortOrder order)
 {
-    try {
-        set_order({ column_order(column), order == Qt::DescendingOrder });
-    } catch (const AppError& error) {
-        if (on_error)
-            on_error(error.user_text());
-    }
+    set_order({ column_order(column), order == Qt::DescendingOrder });
 }

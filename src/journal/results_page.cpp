@@ -4,8 +4,8 @@
 #include "journal/attempt_view.h"
 #include "journal/export.h"
 #include "journal/item_analysis.h"
-#include "journal/journal_probe.h"
 #include "journal/journal_settings.h"
+#include "journal/journal_worker.h"
 #include "journal/results_list_view.h"
 #include "journal/results_model.h"
 #include "journal/results_parts.h"
@@ -30,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int REFRESH_MS = 5000;
-// A server slower than this to answer the probe is said to be waited for.
+// A server slower than this to answer is said to be waited for.
 constexpr int WAITING_LINE_MS = 700;
 
 // The kinds an export offers, in the order of their filters: a name without
@@ -46,7 +46,7 @@ ResultsPage::ResultsPage(Navigator* root)
     , timer(new QTimer(this))
     , model(new ResultsModel(this))
     , root_(root)
-    , probe_(new JournalProbe(this))
+    , worker_(new JournalWorker(this))
 {
     PageColumn column(this);
     auto* back = make_button(this, u"← Назад"_s, u"back"_s);
@@ -64,8 +64,10 @@ ResultsPage::ResultsPage(Navigator* root)
     views->setCurrentWidget(list_view);
     focus_on_raise(this, [this] { return list_view->table; });
 
-    model->on_error = [this](const QString& text) { list_view->show_problem(text); };
-    connect(list_view, &ResultsListView::filter_changed, this, guard(this, [this] { apply_filter(); }));
+    model->read = [this](const ResultsModel::Request& request) { read_rows(request); };
+    model->on_error = [this](const QString& text) { show_problem(text); };
+    connect(list_view, &ResultsListView::filter_changed, this,
+        guard(this, [this] { model->set_filter(list_view->filter()); }));
     connect(list_view->refresh_button, &QPushButton::clicked, this, guard(this, [this] { request_refresh(); }));
     connect(list_view->open_button, &QPushButton::clicked, this, guard(this, [this] { open_attempt(); }));
     connect(list_view->table, &QTableView::activated, this, guard(this, [this] { open_attempt(); }));
@@ -78,13 +80,13 @@ ResultsPage::ResultsPage(Navigator* root)
         if (views->currentWidget() == list_view)
             request_refresh();
     }));
-    fill_choices();
+    list_view->set_choices({}, {});
 }
 
 ResultsPage::~ResultsPage()
 {
-    // The model must not read from a connection that is gone.
-    model->set_database(nullptr);
+    // Nothing read from now on may reach a page that is going.
+    model->read = nullptr;
 }
 
 void ResultsPage::showEvent(QShowEvent* event)
@@ -101,101 +103,95 @@ void ResultsPage::hideEvent(QHideEvent* event)
     timer->stop();
 }
 
-JournalDb& ResultsPage::journal()
-{
-    if (!db_) {
-        db_ = std::make_unique<JournalDb>(journal_config_for_bank(root_->bank_file().path()));
-        model->set_database(db_.get());
-    }
-    return *db_;
-}
+JournalConfig ResultsPage::config() const { return journal_config_for_bank(root_->bank_file().path()); }
 
-bool ResultsPage::with_journal(const std::function<void()>& work)
-{
-    try {
-        work();
-        list_view->hide_problem();
-        return true;
-    } catch (const AppError& error) {
-        model->set_database(nullptr);
-        db_.reset();
-        list_view->show_problem(error.user_text().isEmpty() ? QString::fromUtf8(error.what()) : error.user_text());
-        return false;
-    }
-}
-
-void ResultsPage::apply_filter()
-{
-    with_journal([this] {
-        journal();
-        model->set_filter(list_view->filter());
-    });
-    update_status();
-}
-
-void ResultsPage::fill_choices()
-{
-    list_view->set_choices(db_ ? db_->tests() : QStringList(), db_ ? db_->classes() : QStringList());
-}
-
-void ResultsPage::refresh()
-{
-    update_spool();
-    // The selection and the scrolled position are the teacher's: they stay.
-    const ResultsListView::Place place = list_view->place();
-    with_journal([this] {
-        journal();
-        fill_choices();
-        if (const AttemptFilter now = list_view->filter(); now == model->filter())
-            model->reload();
-        else
-            model->set_filter(now);
-    });
-    update_status();
-    list_view->restore(place);
-}
+bool ResultsPage::busy() const { return worker_->busy() || model->reading(); }
 
 void ResultsPage::request_refresh()
 {
-    std::optional<JournalConfig> config;
-    try {
-        config = journal_config_for_bank(root_->bank_file().path());
-    } catch (const AppError&) {
-        // Wrong settings: refresh() says so on the page.
-    }
-    if (!config || config->driver == JournalConfig::Driver::Sqlite) {
-        refresh();
-        return;
-    }
     update_spool();
-    if (!probe_->ask(*config, list_view->filter(), [this](const QString& problem) { probed(problem); })) {
-        show_waiting();
+    if (const AttemptFilter now = list_view->filter(); now == model->filter())
+        model->reload();
+    else
+        model->set_filter(now);
+}
+
+void ResultsPage::read_rows(const ResultsModel::Request& request)
+{
+    JournalConfig journal;
+    try {
+        journal = config();
+    } catch (const AppError& error) {
+        model->fail(request, journal_problem(error));
         return;
     }
+    server_ = journal.driver == JournalConfig::Driver::Postgresql;
+    struct Read {
+        ResultsModel::Rows rows;
+        QStringList tests;
+        QStringList classes;
+    };
+    auto read = std::make_shared<Read>();
+    worker_->run(
+        journal,
+        [request, read](JournalDb& db) {
+            if (request.offset == 0) {
+                read->tests = db.tests();
+                read->classes = db.classes();
+            }
+            read->rows = ResultsModel::read_from(db, request);
+        },
+        [this, request, read](const std::optional<AppError>& error) {
+            if (error) {
+                model->fail(request, journal_problem(*error));
+                return;
+            }
+            list_view->hide_problem();
+            if (request.offset != 0) {
+                model->deliver(request, std::move(read->rows));
+                return;
+            }
+            // The selection and the scrolled position are the teacher's: they stay.
+            const ResultsListView::Place place = list_view->place();
+            list_view->set_choices(read->tests, read->classes);
+            model->deliver(request, std::move(read->rows));
+            update_status();
+            list_view->restore(place);
+        });
+    watch_wait();
+}
+
+void ResultsPage::command(std::function<void(JournalDb&)> job, std::function<void()> then, bool shows_view)
+{
+    const JournalConfig journal = config();
+    server_ = journal.driver == JournalConfig::Driver::Postgresql;
+    const quint64 ticket = shows_view ? ++command_ : 0;
+    worker_->run(journal, std::move(job), [this, ticket, then = std::move(then)](const std::optional<AppError>& error) {
+        // A view asked for and not waited for: the teacher has gone on.
+        if (ticket != 0 && (ticket != command_ || views->currentWidget() != list_view || !isVisible()))
+            return;
+        if (!error)
+            list_view->hide_problem();
+        guarded(this, [&] {
+            if (error)
+                throw *error;
+            then();
+        });
+    });
+    watch_wait();
+}
+
+void ResultsPage::watch_wait()
+{
     QTimer::singleShot(WAITING_LINE_MS, this, [this] {
-        if (probe_->busy())
-            show_waiting();
+        if (server_ && busy()) {
+            list_view->problem->setText(u"Нет связи с сервером журнала… Результаты появятся, как только он ответит."_s);
+            list_view->problem->show();
+        }
     });
 }
 
-void ResultsPage::probed(const QString& problem)
-{
-    if (!isVisible() || views->currentWidget() != list_view)
-        return;
-    if (problem.isEmpty()) {
-        refresh();
-        return;
-    }
-    model->set_database(nullptr);
-    db_.reset();
-    list_view->show_problem(problem);
-}
-
-void ResultsPage::show_waiting()
-{
-    list_view->problem->setText(u"Нет связи с сервером журнала… Результаты появятся, как только он ответит."_s);
-    list_view->problem->show();
-}
+void ResultsPage::show_problem(const QString& text) { list_view->show_problem(text); }
 
 void ResultsPage::update_status() { list_view->show_total(model->total()); }
 
@@ -207,6 +203,7 @@ void ResultsPage::update_spool()
 
 void ResultsPage::go_back()
 {
+    ++command_;
     if (views->currentWidget() != list_view) {
         views->setCurrentWidget(list_view);
         request_refresh();
@@ -222,11 +219,14 @@ void ResultsPage::open_attempt()
     const QModelIndex index = list_view->table->currentIndex();
     if (!index.isValid())
         return;
-    Attempt attempt = model->attempt(index.row());
-    attempt.answers = journal().answers(attempt.id);
-    attempt_view->show_attempt(attempt);
-    views->setCurrentWidget(attempt_view);
-    attempt_view->answers_table->setFocus();
+    auto attempt = std::make_shared<Attempt>(model->attempt(index.row()));
+    command([attempt](JournalDb& db) { attempt->answers = db.answers(attempt->id); },
+        [this, attempt] {
+            attempt_view->show_attempt(*attempt);
+            views->setCurrentWidget(attempt_view);
+            attempt_view->answers_table->setFocus();
+        },
+        true);
 }
 
 void ResultsPage::show_analysis()
@@ -234,9 +234,14 @@ void ResultsPage::show_analysis()
     const AttemptFilter chosen = list_view->filter();
     if (chosen.test.isEmpty())
         return;
-    analysis_view->show_items(chosen.test, journal().item_analysis(chosen));
-    views->setCurrentWidget(analysis_view);
-    analysis_view->analysis_table->setFocus();
+    auto items = std::make_shared<std::vector<ItemStats>>();
+    command([chosen, items](JournalDb& db) { *items = db.item_analysis(chosen); },
+        [this, chosen, items] {
+            analysis_view->show_items(chosen.test, *items);
+            views->setCurrentWidget(analysis_view);
+            analysis_view->analysis_table->setFocus();
+        },
+        true);
 }
 
 void ResultsPage::export_rows()
@@ -245,13 +250,23 @@ void ResultsPage::export_rows()
     if (!chosen || chosen->isEmpty())
         return;
     const ChosenFile file = chosen_file(*chosen, EXPORT_FILTER);
-    const std::vector<Attempt> attempts = journal().attempts_with_answers(list_view->filter());
-    if (file.kind == CSV)
-        write_csv(file.path, attempts);
-    else
-        write_xlsx(file.path, attempts, analyse_items(attempts));
-    list_view->notice->setText(
-        u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(file.path).fileName()).arg(attempts.size()));
+    const AttemptFilter filter = list_view->filter();
+    auto written = std::make_shared<std::size_t>(0);
+    // Read and written in the worker: a large journal takes a while.
+    command(
+        [file, filter, written](JournalDb& db) {
+            const std::vector<Attempt> attempts = db.attempts_with_answers(filter);
+            if (file.kind == CSV)
+                write_csv(file.path, attempts);
+            else
+                write_xlsx(file.path, attempts, analyse_items(attempts));
+            *written = attempts.size();
+        },
+        [this, file, written] {
+            list_view->notice->setText(
+                u"Сохранено в «%1»: попыток — %2"_s.arg(QFileInfo(file.path).fileName()).arg(*written));
+        },
+        false);
 }
 
 void ResultsPage::delete_selected()
@@ -264,7 +279,10 @@ void ResultsPage::delete_selected()
         : u"Удалить выбранные попытки (%1) из журнала? Их нельзя будет вернуть."_s.arg(ids.size());
     if (!dialogs().question(this, u"Удаление"_s, question))
         return;
-    journal().remove(ids);
-    list_view->table->clearSelection();
-    refresh();
+    command([ids](JournalDb& db) { db.remove(ids); },
+        [this] {
+            list_view->table->clearSelection();
+            request_refresh();
+        },
+        false);
 }

@@ -1,6 +1,6 @@
 // The results table's model over a journal: its cells, rows read a page at a
-// time, and a journal that stops answering, all under Qt's own consistency
-// checks of item models.
+// time, answers that come late or out of turn, and a journal that stops
+// answering, all under Qt's own consistency checks of item models.
 #include "journal_fixture.h"
 
 #include "journal/results_model.h"
@@ -21,10 +21,24 @@ struct Watched {
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
     QStringList errors; // what on_error was told
 
+    // Reads from `db` at once, as soon as asked.
     explicit Watched(JournalDb* db)
     {
         model.on_error = [this](const QString& text) { errors << text; };
-        model.set_database(db);
+        model.read = [this, db](const ResultsModel::Request& request) {
+            try {
+                model.deliver(request, ResultsModel::read_from(*db, request));
+            } catch (const AppError& error) {
+                model.fail(request, error.user_text());
+            }
+        };
+    }
+
+    // Keeps what is asked, to be answered later by the test.
+    explicit Watched(std::vector<ResultsModel::Request>* asked)
+    {
+        model.on_error = [this](const QString& text) { errors << text; };
+        model.read = [asked](const ResultsModel::Request& request) { asked->push_back(request); };
     }
 };
 
@@ -89,8 +103,8 @@ TEST(ResultsModel, ShowsEachColumnOfAnAttempt)
     }
 
     // Without a journal there is nothing to show or to fetch.
-    watched.model.set_database(nullptr);
-    watched.model.reload();
+    watched.model.read = nullptr;
+    watched.model.clear();
     EXPECT_EQ(watched.model.rowCount(), 0);
     EXPECT_FALSE(watched.model.canFetchMore({}));
 }
@@ -163,10 +177,62 @@ TEST(ResultsModel, AJournalThatStopsAnsweringKeepsTheRowsReadAndSaysWhy)
     watched.model.sort(ResultsModel::Pupil, Qt::AscendingOrder);
     EXPECT_EQ(watched.model.rowCount(), 0);
     EXPECT_EQ(watched.errors.size(), 2);
-    // The page's own reading gets the exception.
-    EXPECT_THROW(watched.model.reload(), AppError);
+    watched.model.reload();
     EXPECT_EQ(watched.model.rowCount(), 0);
     EXPECT_EQ(watched.model.total(), 0);
+    EXPECT_EQ(watched.errors.size(), 3);
     for (const QString& error : watched.errors)
         EXPECT_TRUE(error.startsWith(u"Не удалось прочитать журнал результатов"_s)) << error.toStdString();
+}
+
+// The page reads in another thread: answers come later, and the teacher may
+// change the filter or scroll meanwhile.
+TEST(ResultsModel, AnswersThatComeLateShowOnlyTheNewestRead)
+{
+    std::vector<ResultsModel::Request> asked;
+    Watched watched(&asked);
+    const auto answer = [&](std::size_t index, int from, int count, qint64 total) {
+        std::vector<Attempt> rows;
+        for (int row = from; row < from + count; ++row)
+            rows.push_back(make_attempt(pupil(row), u"9А"_s, u"Химия"_s, {}, row));
+        watched.model.deliver(asked.at(index), { std::move(rows), total });
+    };
+
+    AttemptFilter chemistry;
+    chemistry.test = u"Химия"_s;
+    watched.model.set_filter({});
+    watched.model.set_filter(chemistry);
+    watched.model.reload();
+    // One read at a time; those asked meanwhile come down to the newest.
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_TRUE(watched.model.reading());
+    answer(0, 0, 3, 3);
+    EXPECT_EQ(watched.model.rowCount(), 0) << "the answer to a filter no longer chosen is not shown";
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[1].filter, chemistry);
+    answer(1, 0, ResultsModel::PAGE, 500);
+    EXPECT_EQ(watched.model.rowCount(), ResultsModel::PAGE);
+    EXPECT_EQ(watched.model.total(), 500);
+    EXPECT_FALSE(watched.model.reading());
+
+    // A further page: asked once however often the view asks.
+    watched.model.fetchMore({});
+    EXPECT_FALSE(watched.model.canFetchMore({}));
+    watched.model.fetchMore({});
+    ASSERT_EQ(asked.size(), 3U);
+    EXPECT_EQ(asked[2].offset, ResultsModel::PAGE);
+    // A reload asked before the page came: the page is dropped, the reload
+    // reads every row shown.
+    watched.model.reload();
+    answer(2, ResultsModel::PAGE, ResultsModel::PAGE, 0);
+    EXPECT_EQ(watched.model.rowCount(), ResultsModel::PAGE);
+    ASSERT_EQ(asked.size(), 4U);
+    EXPECT_EQ(asked[3].offset, 0);
+    EXPECT_EQ(asked[3].limit, ResultsModel::PAGE);
+
+    // A failed read from the start empties the table and says why once.
+    watched.model.fail(asked[3], u"Нет связи"_s);
+    EXPECT_EQ(watched.model.rowCount(), 0);
+    EXPECT_EQ(watched.errors, QStringList { u"Нет связи"_s });
+    EXPECT_FALSE(watched.model.reading());
 }

@@ -158,12 +158,16 @@ private:
         QVERIFY(db.write(one));
     }
 
+    // Waits for what the page asked of the journal's worker to be answered.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 10000); }
+
     // The page raised as «Результаты» on the teacher's list raises it.
     void enter()
     {
         app->show<TeacherPanel>();
         click(app->frame<TeacherPanel>(), u"results_button"_s);
         QCOMPARE(app->current_page(), page);
+        settle();
     }
 
     QStringList pupils() const
@@ -189,6 +193,7 @@ private:
         const int index = box->findText(text);
         QVERIFY2(index >= 0, qPrintable(text));
         box->setCurrentIndex(index);
+        settle();
     }
 
     void clear_filters()
@@ -198,6 +203,7 @@ private:
         page->list_view->from_check->setChecked(false);
         page->list_view->to_check->setChecked(false);
         page->list_view->name_field->clear();
+        settle();
     }
 
 private slots:
@@ -284,6 +290,7 @@ private slots:
         for (const Case& one : cases) {
             // As a click on the heading does.
             page->list_view->table->sortByColumn(one.column, one.order);
+            settle();
             QCOMPARE(pupils(), one.pupils);
             QCOMPARE(page->model->order().descending, one.order == Qt::DescendingOrder);
         }
@@ -305,6 +312,7 @@ private slots:
         QCOMPARE(arrow(), QList<int> { QStyleOptionHeader::SortDown });
         QCOMPARE(pupils().first(), u"Петров Олег"_s); // the newest
         page->list_view->table->sortByColumn(ResultsModel::Pupil, Qt::AscendingOrder);
+        settle();
         QCOMPARE(arrow(), QList<int> { QStyleOptionHeader::SortUp });
         header->setStyle(nullptr);
     }
@@ -384,6 +392,7 @@ private slots:
         for (const Case& one : cases) {
             clear_filters();
             one.set();
+            settle();
             const QStringList expected = one.pupils.isEmpty() ? everybody : one.pupils;
             QVERIFY2(pupils() == expected, one.name);
             QVERIFY2(page->list_view->status->text() == u"Попыток: %1"_s.arg(expected.size()), one.name);
@@ -393,6 +402,7 @@ private slots:
         // Nothing passes: the page says so.
         clear_filters();
         page->list_view->name_field->setText(u"Нет такого"_s);
+        settle();
         QCOMPARE(page->model->rowCount(), 0);
         QCOMPARE(page->list_view->status->text(), u"Попыток нет"_s);
     }
@@ -406,6 +416,7 @@ private slots:
         write(attempt(u"Новиков Денис"_s, u"9В"_s, u"Физика"_s, 9, "11111"));
 
         click(page, u"refresh"_s);
+        settle();
         QCOMPARE(pupils().front(), u"Новиков Денис"_s);
         QCOMPARE(page->model->rowCount(), 5);
         const auto selected = page->list_view->table->selectionModel()->selectedRows();
@@ -438,11 +449,13 @@ private slots:
         for (int step = 0; step < 3; ++step) {
             page->list_view->table->scrollToBottom();
             QCoreApplication::processEvents();
+            settle();
         }
         QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
         const int scrolled = page->list_view->table->verticalScrollBar()->value();
         QVERIFY(scrolled > 0);
         click(page, u"refresh"_s);
+        settle();
         QCOMPARE(page->model->rowCount(), int(many.size()) + 5);
         QCOMPARE(page->list_view->table->verticalScrollBar()->value(), scrolled);
     }
@@ -453,6 +466,7 @@ private slots:
         page->list_view->table->setFocus();
         page->list_view->table->setCurrentIndex(page->model->index(pupils().indexOf(u"Сидоров Иван"_s), 0));
         QTest::keyClick(page->list_view->table, Qt::Key_Return);
+        settle();
         QCOMPARE(page->views->currentWidget(), page->attempt_view);
         QVERIFY(page->attempt_view->attempt_heading->text().contains(u"Сидоров Иван"_s));
         QTableWidget* table = page->attempt_view->answers_table;
@@ -480,6 +494,7 @@ private slots:
         click(page, u"back"_s);
         QCOMPARE(page->views->currentWidget(), page->list_view);
         QCOMPARE(app->current_page(), page);
+        settle();
 
         // A double click opens one too.
         const QModelIndex index = page->model->index(pupils().indexOf(u"Петров Олег"_s), 1);
@@ -487,6 +502,7 @@ private slots:
         // As on screen, the second click of a double click follows a first one.
         QTest::mouseClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(page->list_view->table->viewport(), Qt::LeftButton, {}, centre);
+        settle();
         QCOMPARE(page->views->currentWidget(), page->attempt_view);
         QVERIFY(page->attempt_view->attempt_heading->text().contains(u"доля —, оценка —; прервана"_s));
         QCOMPARE(page->attempt_view->answers_table->rowCount(), 1);
@@ -497,6 +513,7 @@ private slots:
         enter();
         choose(page->list_view->test_box, u"Физика"_s);
         click(page, u"analysis_button"_s);
+        settle();
         QCOMPARE(page->views->currentWidget(), page->analysis_view);
         QTableWidget* table = page->analysis_view->analysis_table;
         QCOMPARE(table->rowCount(), 6);
@@ -540,6 +557,7 @@ private slots:
         // Without a suffix the book is XLSX.
         answers->answer_save(sandbox->file(u"итоги"_s));
         click(page, u"export"_s);
+        settle();
         const QString book = sandbox->file(u"итоги.xlsx"_s);
         QVERIFY(QFile::exists(book));
         const QStringList texts = book_texts(book);
@@ -551,6 +569,7 @@ private slots:
 
         answers->answer_save(sandbox->file(u"итоги.csv"_s));
         click(page, u"export"_s);
+        settle();
         QFile csv(sandbox->file(u"итоги.csv"_s));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
@@ -573,10 +592,12 @@ private slots:
         select({ u"Иванов Пётр"_s, u"Петров Олег"_s });
         answers->answer_question(false);
         click(page, u"delete"_s);
+        settle();
         QCOMPARE(page->model->rowCount(), 5);
 
         answers->answer_question(true);
         click(page, u"delete"_s);
+        settle();
         QCOMPARE(answers->of_kind(u"question"_s).size(), 2u);
         QVERIFY(answers->of_kind(u"question"_s).back().text.contains(u"(2)"_s));
         QCOMPARE(pupils(), (QStringList { u"Кузнецова Ольга"_s, u"Сидоров Иван"_s, u"Петрова Анна"_s }));
@@ -587,6 +608,7 @@ private slots:
         // Nothing selected: no question.
         page->list_view->table->clearSelection();
         click(page, u"delete"_s);
+        settle();
         QCOMPARE(answers->of_kind(u"question"_s).size(), 2u);
     }
 
@@ -631,8 +653,20 @@ private slots:
             u"[journal]\ndriver=postgresql\nhost=127.0.0.1\nport=%1\ndatabase=%2\nuser=%3\n"_s.arg(relay.port())
                 .arg(qEnvironmentVariable("UCH_PG_DATABASE"), qEnvironmentVariable("UCH_PG_TEACHER"))
                 .toUtf8());
+        {
+            // One attempt of this test's own on the server, to open once it is silent.
+            JournalConfig server;
+            server.driver = JournalConfig::Driver::Postgresql;
+            server.host = u"127.0.0.1"_s;
+            server.port = qEnvironmentVariableIntValue("UCH_PG_PORT");
+            server.database = qEnvironmentVariable("UCH_PG_DATABASE");
+            server.user = qEnvironmentVariable("UCH_PG_TEACHER");
+            JournalDb db(server);
+            QVERIFY(db.write(attempt(u"Молчанов Тихон"_s, u"9Т"_s, u"Тишина"_s, 7, "10")));
+        }
         page->timer->setInterval(200);
         enter();
+        page->list_view->name_field->setText(u"Молчанов Тихон"_s);
         // The first connection sets the journal up, which a busy machine takes a while for.
         // The count read («Попыток: N», or «Попыток нет»: other tests may have emptied the server's table).
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -652,10 +686,24 @@ private slots:
         });
         beat.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(page->list_view->problem->text().startsWith(u"Нет связи с сервером журнала…"_s), 3000);
+        // The teacher's commands wait for the server in the worker too.
+        QCOMPARE(page->model->rowCount(), 1);
+        page->list_view->table->setCurrentIndex(page->model->index(0, 0));
+        QTest::keyClick(page->list_view->table, Qt::Key_Return);
+        page->list_view->test_box->setCurrentIndex(page->list_view->test_box->findText(u"Тишина"_s));
+        click(page, u"analysis_button"_s);
+        answers->answer_save(sandbox->file(u"тишина.csv"_s));
+        click(page, u"export"_s);
         QTest::qWait(2000);
         QVERIFY2(longest < std::chrono::milliseconds(500),
             qPrintable(
                 u"frozen for %1 ms"_s.arg(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count())));
+        QCOMPARE(page->views->currentWidget(), page->list_view);
+        QVERIFY(page->list_view->problem->text().startsWith(u"Нет связи с сервером журнала…"_s));
+        // Once the worker gives up, the analysis and the export asked for say so
+        // (the attempt asked for before the analysis is dropped: it was not waited for).
+        QTRY_COMPARE_WITH_TIMEOUT(answers->of_kind(u"error"_s).size(), 2u, 60000);
+        QVERIFY(!QFile::exists(sandbox->file(u"тишина.csv"_s)));
     }
 
     // A damaged journal is said in a line on the page, no box, from the
@@ -678,7 +726,7 @@ private slots:
         QVERIFY(page->list_view->problem->isVisible());
         answers->answer_save(sandbox->file(u"out.xlsx"_s));
         click(page, u"export"_s); // a command the teacher gives gets the box
-        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u);
+        QTRY_COMPARE(answers->of_kind(u"error"_s).size(), 1u);
         QCOMPARE(answers->calls.size(), 2u);
 
         QVERIFY(QFile::remove(path));
