@@ -140,6 +140,14 @@ void BM_ItemAnalysis(benchmark::State& state)
 }
 BENCHMARK(BM_ItemAnalysis)->Unit(benchmark::kMillisecond);
 
+// The model reads in the calling thread, without the page's worker.
+void read_at_once(ResultsModel& model, JournalDb& db)
+{
+    model.read = [&model, &db](const ResultsModel::Request& request) {
+        model.deliver(request, ResultsModel::read_from(db, request));
+    };
+}
+
 // The results page's model opens: its first page of rows, newest first, and
 // the count of them all, as the table shows them.
 void BM_PageModelFirstRows(benchmark::State& state)
@@ -147,7 +155,7 @@ void BM_PageModelFirstRows(benchmark::State& state)
     JournalDb& db = *journal().db;
     for (auto _ : state) {
         ResultsModel model;
-        model.set_database(&db);
+        read_at_once(model, db);
         model.reload();
         benchmark::DoNotOptimize(model.index(0, ResultsModel::Pupil).data());
         state.counters["rows"] = model.rowCount();
@@ -161,7 +169,7 @@ void BM_PageModelFilterChange(benchmark::State& state)
 {
     JournalDb& db = *journal().db;
     ResultsModel model;
-    model.set_database(&db);
+    read_at_once(model, db);
     model.set_order({ AttemptColumn::Share, true });
     AttemptFilter by_name;
     by_name.class_name = u"7Б"_s;

@@ -128,9 +128,9 @@ private slots:
 
         app->show<ResultsPage>();
         auto* results = app->frame<ResultsPage>();
-        results->refresh();
+        results->request_refresh();
         const ResultsModel* model = results->model;
-        QCOMPARE(model->rowCount(), 1);
+        QTRY_COMPARE(model->rowCount(), 1);
         const auto cell = [&](ResultsModel::Column column) { return model->data(model->index(0, column)).toString(); };
         QCOMPARE(cell(ResultsModel::Pupil), u"Petrova Anna"_s);
         QCOMPARE(cell(ResultsModel::Class), u"8V"_s);
