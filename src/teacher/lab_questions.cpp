@@ -190,13 +190,20 @@ void LabQuestions::import_q()
         [&] { return progress.permille(); }, [&] { progress.cancel(); } };
     if (!run_in_background(this, u"Импорт"_s, u"Чтение файла «%1»…"_s.arg(QFileInfo(file).fileName()), job))
         return;
+    const ImportReport report = import_report(result);
     if (!result.questions.empty()) {
+        // Written outside the window's thread too: a large import makes a large
+        // bank. The writer has a copy of the file's handle of its own, and the
+        // save, once begun, is not cancelled.
         Edited edited;
-        store_or_show_file([&] { edited = append_questions(root->bank_file(), shown(), result.questions); },
+        const BankFile bank = root->bank_file();
+        const ShownLab into = shown();
+        const BackgroundWork save { [&] { edited = append_questions(bank, into, std::move(result.questions)); }, {},
+            {} };
+        store_or_show_file([&] { run_in_background(this, u"Импорт"_s, u"Запись банка вопросов…"_s, save); },
             [this] { show_file_quietly(); });
         show_edited(std::move(edited.bank), edited.lab);
     }
-    const ImportReport report = import_report(result);
     dialogs().report(this, u"Импорт"_s,
         u"Файл «%1», тест «%2».\n"_s.arg(QFileInfo(file).fileName(), QString::fromStdString(lab->name))
             + report.summary,

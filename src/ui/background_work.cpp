@@ -24,7 +24,10 @@ bool run_in_background(QWidget* parent, const QString& title, const QString& lab
         finished.store(true, std::memory_order_release);
     });
 
-    QProgressDialog dialog(label, u"Отмена"_s, 0, 1000, parent);
+    const bool cancellable = static_cast<bool>(job.cancel);
+    QProgressDialog dialog(label, u"Отмена"_s, 0, job.permille ? 1000 : 0, parent);
+    if (!cancellable)
+        dialog.setCancelButton(nullptr);
     dialog.setObjectName(u"progress"_s);
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
@@ -42,14 +45,15 @@ bool run_in_background(QWidget* parent, const QString& title, const QString& lab
         loop.quit();
     };
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (dialog.wasCanceled())
+        if (cancellable && dialog.wasCanceled())
             stop();
         else if (finished.load(std::memory_order_acquire))
             loop.quit();
-        else
+        else if (job.permille)
             dialog.setValue(std::clamp(job.permille(), 0, 999));
     });
-    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, stop);
+    if (cancellable)
+        QObject::connect(&dialog, &QProgressDialog::canceled, &loop, stop);
     dialog.setValue(0);
     poll.start();
     // Once the work is done the loop is not needed to end: a quit of the whole
@@ -57,7 +61,8 @@ bool run_in_background(QWidget* parent, const QString& title, const QString& lab
     if (!cancelled && !finished.load(std::memory_order_acquire))
         loop.exec();
     poll.stop();
-    if (dialog.wasCanceled() || !finished.load(std::memory_order_acquire)) {
+    // Work that cannot be cancelled is waited for, whatever ended the loop.
+    if (cancellable && (dialog.wasCanceled() || !finished.load(std::memory_order_acquire))) {
         cancelled = true;
         job.cancel();
     }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -327,6 +328,38 @@ private slots:
         QVERIFY2(answers->of_kind(u"error"_s).empty(), qPrintable(answers->calls.back().text));
         QVERIFY(ticks > 0);
         QCOMPARE(bank_file().load()[1].questions.size(), 60003u);
+    }
+
+    // The questions are added to the bank outside the window's thread too: while
+    // another copy of the program holds the bank, a progress dialog shows and
+    // the window goes on; the save waits for the lock and is not cancelled.
+    void import_saves_outside_the_window_thread()
+    {
+        open_second_test();
+        const std::size_t before = bank_file().load()[1].questions.size();
+        answers->answer_open(large_gift(2000));
+        QLockFile other_copy(bank_path() + u".lock"_s);
+        QVERIFY(other_copy.tryLock(0));
+        QString shown;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* progress = page->findChild<QProgressDialog*>(u"progress"_s);
+            if (progress != nullptr && progress->isVisible() && shown.isEmpty()) {
+                shown = progress->labelText();
+                QVERIFY(progress->findChild<QPushButton*>() == nullptr); // no «Отмена»
+                other_copy.unlock();
+            }
+        });
+        poll.start();
+        // Should the save wait in the window's thread, the lock goes in time for it.
+        QTimer::singleShot(3000, this, [&] { other_copy.unlock(); });
+        click(page, u"import_q"_s);
+        poll.stop();
+        QCOMPARE(shown, u"Запись банка вопросов…"_s);
+        QVERIFY2(answers->of_kind(u"error"_s).empty(), qPrintable(answers->calls.back().text));
+        QCOMPARE(bank_file().load()[1].questions.size(), before + 2000);
+        QCOMPARE(page->lab->questions.size(), before + 2000);
     }
 
     // «Отмена» in the progress dialog imports nothing and tells nothing.
