@@ -130,6 +130,57 @@ void BM_MoodleXmlImport(benchmark::State& state)
 }
 BENCHMARK(BM_MoodleXmlImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
+// A Moodle XML file of about 30 MB of short questions without pictures, as a
+// course's whole question bank exported is: the many small texts cost more
+// per byte than a few large pictures. Counters as above; the floor of memory
+// is the file itself.
+const std::string& text_file()
+{
+    static const std::string bytes = [] {
+        Lab lab { "Физика", {} };
+        std::size_t size = 0;
+        for (int q = 0; size < (30 << 20); ++q) {
+            Question question { "Вопрос " + std::to_string(q) + ": какая единица измеряет силу?",
+                { "ньютон", "джоуль", "ватт", "паскаль" }, q % 4, 1, {} };
+            lab.questions.push_back(std::move(question));
+            size += 1000;
+        }
+        return export_moodle_xml(lab).text;
+    }();
+    return bytes;
+}
+
+void BM_MoodleXmlManyQuestions(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& bytes = text_file();
+    std::size_t questions = 0;
+    const double peak = peak_growth([&] { questions = import_moodle_xml(bytes).questions.size(); });
+    std::chrono::duration<double, std::milli> figure { 0 };
+    std::chrono::duration<double, std::milli> floor { 0 };
+    for (auto _ : state) {
+        const auto before = Clock::now();
+        parse(bytes);
+        const auto between = Clock::now();
+        const ImportResult result = import_moodle_xml(bytes);
+        const auto after = Clock::now();
+        if (result.questions.size() != questions || !result.skipped.empty())
+            state.SkipWithError("the questions were not all imported");
+        floor += between - before;
+        figure += after - between;
+        state.SetIterationTime(std::chrono::duration<double>(after - between).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["questions"] = double(questions);
+    state.counters["figure_ms"] = figure.count() / n;
+    state.counters["floor_ms"] = floor.count() / n;
+    state.counters["ratio"] = figure.count() / floor.count();
+    state.counters["file_mb"] = double(bytes.size()) / (1 << 20);
+    state.counters["peak_mb"] = peak / (1 << 20);
+    state.counters["memory_ratio"] = peak / double(bytes.size());
+}
+BENCHMARK(BM_MoodleXmlManyQuestions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 // A GIFT file of about `megabytes` MB of short questions of every kind a
 // teacher's bank holds: titled and untitled, choices, true/false, comments and
 // the odd essay (skipped).

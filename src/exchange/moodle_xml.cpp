@@ -11,6 +11,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,8 +19,10 @@ namespace {
 
 constexpr auto XML = ExchangeFormat::MoodleXml;
 
-// The file read into a small tree: element names, attributes, the text directly
-// inside each element (CDATA included) and the line where each starts. The text
+// One question of the file read into a small tree: element names, attributes,
+// the text directly inside each element (CDATA included) and the line where
+// each starts. Only one question's tree is held at a time: a bank of tens of
+// thousands of short questions would otherwise take many times the file. The text
 // of a <file>, an embedded picture's Base64, is kept as bytes: half the memory of
 // a QString, and what the picture is stored as.
 struct Node {
@@ -95,7 +98,10 @@ void keep_gathered(Node& file, std::string& gathered)
     gathered.clear();
 }
 
-Node read_tree(std::string_view bytes, ImportProgress* progress)
+// Reads the file, handing each element inside <quiz> to `take` once it has
+// ended, whole, and then forgetting it. Throws AppError, naming the line, for
+// a file that is not Moodle XML or not well-formed, however far it has got.
+void read_tree(std::string_view bytes, ImportProgress* progress, const std::function<void(Node&)>& take)
 {
     // Through a device the reader decodes the file piece by piece, never the
     // whole of it into one string; the bytes themselves are not copied.
@@ -110,7 +116,7 @@ Node read_tree(std::string_view bytes, ImportProgress* progress)
     std::int64_t tokens = 0;
     while (!reader.atEnd()) {
         if (++tokens % 4096 == 0)
-            advance(progress, device.pos(), device.size(), 0, 800);
+            advance(progress, device.pos(), device.size(), 0, 1000);
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             if (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())
@@ -129,6 +135,9 @@ Node read_tree(std::string_view bytes, ImportProgress* progress)
                 root.name = reader.name().toString();
                 root.attributes = attributes_of(reader);
                 root.line = reader.lineNumber();
+                if (root.name != u"quiz")
+                    refuse_file(XML, root.line, 0,
+                        u"это не файл вопросов Moodle XML: главный элемент <%1>, а не <quiz>"_s.arg(root.name));
                 path.push_back(&root);
                 seen_root = true;
             } else {
@@ -142,6 +151,10 @@ Node read_tree(std::string_view bytes, ImportProgress* progress)
             if (path.back()->name == u"file")
                 keep_gathered(*path.back(), gathered);
             path.pop_back();
+            if (path.size() == 1) {
+                take(root.children.back());
+                root.children.clear();
+            }
             break;
         case QXmlStreamReader::Characters:
             if (const qsizetype at = first_control_character(reader.text()); at >= 0)
@@ -167,10 +180,6 @@ Node read_tree(std::string_view bytes, ImportProgress* progress)
     }
     if (!seen_root)
         refuse_file(XML, 1, 0, u"в файле нет ни одного элемента XML"_s);
-    if (root.name != u"quiz")
-        refuse_file(
-            XML, root.line, 0, u"это не файл вопросов Moodle XML: главный элемент <%1>, а не <quiz>"_s.arg(root.name));
-    return root;
 }
 
 // The plain text of a <…><text> element by its format attribute.
@@ -354,18 +363,13 @@ QString lost_text(const QStringList& names)
 ImportResult import_moodle_xml(std::string_view bytes, ImportProgress* progress)
 {
     check_import_size(static_cast<std::int64_t>(bytes.size()), XML);
-    Node root = read_tree(bytes, progress);
     ImportResult result;
-    const auto count = static_cast<std::int64_t>(root.children.size());
-    for (std::int64_t k = 0; k < count; ++k) {
-        if (k % 256 == 0)
-            advance(progress, k, count, 800, 1000);
-        Node& node = root.children[static_cast<std::size_t>(k)];
+    read_tree(bytes, progress, [&result](Node& node) {
         if (node.name != u"question")
-            continue;
+            return;
         const QString type = node.attribute(u"type");
         if (type == u"category")
-            continue;
+            return;
         QString name = node.text_of(u"name").trimmed();
         if (name.isEmpty())
             name = short_name(plain_of(node.child(u"questiontext")));
@@ -382,12 +386,12 @@ ImportResult import_moodle_xml(std::string_view bytes, ImportProgress* progress)
                 result.questions.push_back(std::move(*outcome.question));
                 if (!outcome.lost_pictures.isEmpty())
                     result.losses.push_back({ node.line, name, lost_text(outcome.lost_pictures) });
-                continue;
+                return;
             }
             reason = outcome.reason;
         }
         result.skipped.push_back({ node.line, name, reason });
-    }
+    });
     return result;
 }
 
