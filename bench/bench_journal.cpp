@@ -8,9 +8,11 @@
 #include "journal/results_model.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <random>
@@ -125,20 +127,61 @@ void BM_FilterChange(benchmark::State& state)
 }
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
 
+// The floor of the item analysis: the database's own work for its query, the
+// same rows stepped through with SQLite's C interface on a connection kept
+// open as the journal's is, no value read.
+double item_query_ms(const QString& test)
+{
+    using Clock = std::chrono::steady_clock;
+    static sqlite3* db = [] {
+        sqlite3* opened = nullptr;
+        const QByteArray path = QDir(journal().config.folder).filePath(QString::fromLatin1(RESULTS_FILE)).toUtf8();
+        sqlite3_open_v2(path.constData(), &opened, SQLITE_OPEN_READONLY, nullptr);
+        return opened;
+    }();
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT an.attempt_id, an.test_position, an.question, "
+                      "CASE WHEN an.chosen IS NULL OR an.chosen = an.correct THEN NULL ELSE an.options END, "
+                      "an.chosen, an.correct, an.earned FROM attempts a JOIN answers an ON an.attempt_id = a.id "
+                      "WHERE a.in_progress = 0 AND a.test = ? AND a.completed = 1";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    const QByteArray name = test.toUtf8();
+    const auto before = Clock::now();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    std::int64_t rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        ++rows;
+    const auto after = Clock::now();
+    benchmark::DoNotOptimize(rows);
+    sqlite3_finalize(statement);
+    return std::chrono::duration<double, std::milli>(after - before).count();
+}
+
 // «Анализ вопросов» of one test of 10 000 attempts: reading them with their
-// answers and working out the figures.
+// answers and working out the figures, against the floor above, in turns.
 void BM_ItemAnalysis(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     JournalDb& db = *journal().db;
     AttemptFilter filter;
     filter.test = u"Тест 5"_s;
+    double figure = 0;
+    double floor = 0;
     for (auto _ : state) {
+        floor += item_query_ms(filter.test);
+        const auto before = Clock::now();
         auto items = db.item_analysis(filter);
+        figure += std::chrono::duration<double, std::milli>(Clock::now() - before).count();
         benchmark::DoNotOptimize(items);
         state.counters["asked"] = double(items.front().asked);
     }
+    const double n = double(state.iterations());
+    state.counters["figure_ms"] = figure / n;
+    state.counters["floor_ms"] = floor / n;
+    state.counters["ratio"] = figure / floor;
 }
-BENCHMARK(BM_ItemAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The model reads in the calling thread, without the page's worker.
 void read_at_once(ResultsModel& model, JournalDb& db)
