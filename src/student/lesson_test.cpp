@@ -64,6 +64,9 @@ LessonTest::LessonTest(Navigator* root)
     connection->setVisible(false);
     page.add(connection, 0, 5);
 
+    progress = new QLabel(this);
+    progress->setObjectName(u"progress"_s);
+    page.add(progress, 0, 4);
     time_left = new QLabel(this);
     time_left->setObjectName(u"time_left"_s);
     time_left->setVisible(false);
@@ -131,6 +134,7 @@ void LessonTest::show_question(const PupilQuestion& question)
     const bool same = number_ == question.number;
     question_ = question;
     number_ = question.number;
+    progress->setText(u"Вопрос %1 из %2"_s.arg(question.number).arg(question.count));
     if (!same) {
         view->show_question(as_question(question, std::nullopt), in_order(question));
         scroll->verticalScrollBar()->setValue(0);

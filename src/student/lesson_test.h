@@ -51,6 +51,7 @@ public:
 
     QuestionView* view;
     QPushButton* answer_button;
+    QLabel* progress; // «Вопрос k из n»
     QLabel* time_left;
     // «Нет связи с компьютером учителя, повторяю…» while it is so.
     QLabel* connection;

@@ -478,6 +478,7 @@ private slots:
                 picture_seen = true;
             }
             QVERIFY(!run_page()->time_left->isVisible());
+            QCOMPARE(run_page()->progress->text(), u"Вопрос %1 из %2"_s.arg(shown.number).arg(shown.count));
             STEP(answer_one(choices));
             QTRY_VERIFY_WITH_TIMEOUT(
                 !run_page()->question() || run_page()->question()->number != shown.number, WAIT_MS);
