@@ -19,4 +19,4 @@ RUNTIME_PACKAGES=(
     libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev libmicrohttpd-dev libqrencode-dev
     fonts-urw-base35 fonts-dejavu-core fonts-symbola
 )
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils postgresql unzip clang-format chromium chromium-driver python3-selenium)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev poppler-utils postgresql unzip clang-format chromium chromium-driver python3-selenium)
