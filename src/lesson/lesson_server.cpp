@@ -310,22 +310,45 @@ void LessonServer::write_journal()
                 attempts.reserve(batch.size());
                 for (const UnstoredAttempt& unstored : batch)
                     attempts.push_back(unstored.attempt);
-                try {
+                const auto store = [&](std::span<const Attempt> some) {
                     if (!db)
                         db.emplace(*journal_.config);
-                    db->store_progress(attempts);
-                    for (const Attempt& attempt : attempts) {
+                    db->store_progress(some);
+                    for (const Attempt& attempt : some) {
                         if (in_spool.erase(attempt.id) > 0) {
                             std::error_code ignored;
                             std::filesystem::remove(
                                 (journal_.spool_folder + u"/"_s + attempt.id + u".json"_s).toStdString(), ignored);
                         }
                     }
+                    spooled_ = int(in_spool.size());
+                };
+                std::vector<Attempt> unstored; // for the spool
+                try {
+                    store(attempts);
+                } catch (const JournalRefusal& error) {
+                    // One attempt the database refuses holds back none of the
+                    // others of its round: they are stored one by one.
+                    std::fprintf(stderr, "lesson: the journal refuses an attempt: %s\n", error.what());
+                    for (std::size_t k = 0; k < attempts.size(); ++k) {
+                        try {
+                            store(std::span(&attempts[k], 1));
+                        } catch (const JournalRefusal&) {
+                            unstored.push_back(attempts[k]);
+                        } catch (const std::exception&) {
+                            db.reset();
+                            unstored.insert(unstored.end(), attempts.begin() + std::ptrdiff_t(k), attempts.end());
+                            break;
+                        }
+                    }
                 } catch (const std::exception& error) {
                     std::fprintf(stderr, "lesson: %zu attempts go to the spool: %s\n", attempts.size(), error.what());
                     db.reset();
+                    unstored = std::move(attempts);
+                }
+                if (!unstored.empty()) {
                     try {
-                        for (const Attempt& attempt : attempts) {
+                        for (const Attempt& attempt : unstored) {
                             spool_attempt(attempt, journal_.spool_folder);
                             in_spool.insert(attempt.id);
                         }

@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -595,6 +597,50 @@ TEST_F(LessonServerTest, AJournalThatCannotBeWrittenKeepsTheAnswersInTheSpool)
     const auto attempts = db.attempts({}, {}, 10);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_EQ(db.answers(attempts[0].id).size(), 1u);
+}
+
+// The journal refuses one pupil's attempt (here a rule of its own, as a server
+// refuses a text it cannot hold): the others of the same round are stored all
+// the same, and only the refused one waits in the spool.
+TEST_F(LessonServerTest, OneRefusedAttemptHoldsBackNoneOfTheOthers)
+{
+    config.folder = folder.path();
+    {
+        JournalDb db(config); // the tables
+    }
+    const QString connection = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder.path() + QStringLiteral("/results.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON attempts "
+                                              "WHEN NEW.pupil = 'Отказов' BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        start();
+        // Another program holds the journal while the first pupil's join is
+        // written: the two who join meanwhile are stored in one round after it.
+        ASSERT_TRUE(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        std::vector<std::thread> pupils;
+        std::atomic<int> joined { 0 };
+        const auto join = [&](std::string name) {
+            HttpSession pupil(port);
+            if (pupil.join(code, name, "8А").status == 303)
+                ++joined;
+        };
+        pupils.emplace_back(join, "Первов");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pupils.emplace_back(join, "Отказов");
+        pupils.emplace_back(join, "Принятов");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(query.exec(QStringLiteral("COMMIT")));
+        for (std::thread& pupil : pupils)
+            pupil.join();
+        EXPECT_EQ(joined.load(), 3);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    EXPECT_EQ(stored(folder.path()).attempts, 2);
+    EXPECT_EQ(spooled_count(folder.path() + QStringLiteral("/spool")), 1);
+    EXPECT_EQ(server->spooled(), 1);
 }
 
 // The teacher's program killed mid-lesson: every answer given is in the
