@@ -87,6 +87,28 @@ void App::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
+void App::after_first_paint(std::function<void()> work)
+{
+    if (painted_)
+        QTimer::singleShot(0, this, guard(this, std::move(work)));
+    else
+        after_paint_.push_back(std::move(work));
+}
+
+bool App::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window's own paint comes first in a repaint; its pages paint in the
+    // same turn of the event loop, so work posted now waits for all of them.
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        for (std::function<void()>& work : after_paint_)
+            QTimer::singleShot(0, this, guard(this, std::move(work)));
+        after_paint_.clear();
+    }
+    return handled;
+}
+
 template <class Page> void App::add_page()
 {
     // Built as a child of the window, so that it measures itself in the window's

@@ -8,6 +8,7 @@
 #include <functional>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 class QStackedWidget;
 
@@ -38,6 +39,10 @@ public:
     // The page on top.
     QWidget* current_page() const;
 
+    // Runs `work` once, as soon as the event loop is free after the window's
+    // first paint: start-up work that the person at the screen need not wait for.
+    void after_first_paint(std::function<void()> work);
+
     // Page kind to the one page of that kind, for every page built.
     std::unordered_map<std::type_index, QWidget*> frames;
 
@@ -45,6 +50,7 @@ public:
     QFont title_font;
 
 protected:
+    bool event(QEvent* event) override;
     // While a lesson runs, the window closes only once the teacher agrees to end it.
     void closeEvent(QCloseEvent* event) override;
 
@@ -57,4 +63,6 @@ private:
     QStackedWidget* stack_ = nullptr;
     BankSource bank_;
     bool offered_lessons_ = false;
+    bool painted_ = false;
+    std::vector<std::function<void()>> after_paint_;
 };

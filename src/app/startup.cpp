@@ -52,7 +52,7 @@ void install_translation()
     QCoreApplication::installTranslator(new ButtonTexts(qApp));
 }
 
-int run_application(int argc, char** argv)
+int run_application(int argc, char** argv, const std::function<void(App&)>& painted)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"uchebnaya-sistema"_s);
@@ -62,6 +62,8 @@ int run_application(int argc, char** argv)
     // loop; the program ends when the last window, main or chart, is closed.
     QApplication::setQuitOnLastWindowClosed(true);
     App window;
+    if (painted)
+        window.after_first_paint([&] { painted(window); });
     window.show();
     // Attempts left in the spool by an earlier run of the program go to the
     // journal now, in a thread of their own, so that a server out of reach
