@@ -3,7 +3,10 @@
 // program's own start-up (bench_startup_app, run_application as main runs it)
 // and of a bare QWidget linked against Qt Widgets alone (bench_bare_window),
 // started in turns in the same run. Each figure is the best of its turns;
-// ratio and memory_ratio are the program's over the bare window's.
+// ratio and memory_ratio are the program's over the bare window's. A third
+// child, the bare window linked against every library the program links
+// (bench_bare_window_linked), tells the loading of those libraries apart from
+// the program's own work: linked_ms and linked_MB.
 //
 // The program starts as in a classroom after a lost connection: a teacher
 // account in the settings and one pupil's attempt waiting in the spool (written
@@ -134,7 +137,7 @@ struct Sandbox {
 };
 
 // The figures of StartupAgainstBareWindow in words, printed after the table.
-char summary[512] = "";
+char summary[1024] = "";
 
 Sandbox& sandbox()
 {
@@ -146,37 +149,48 @@ void StartupAgainstBareWindow(benchmark::State& state)
 {
     Sandbox& box = sandbox();
     const std::string program = beside_this_program("bench_startup_app");
-    const std::string bare = beside_this_program("bench_bare_window");
+    const std::vector<std::string> bare { beside_this_program("bench_bare_window"),
+        beside_this_program("bench_bare_window_linked") };
     constexpr double NONE = std::numeric_limits<double>::infinity();
     Sample figure { NONE, NONE };
-    Sample floor { NONE, NONE };
-    bool program_first = false;
+    std::vector<Sample> floors(bare.size(), Sample { NONE, NONE });
+    auto keep_best = [](Sample& best, const Sample& sample) {
+        best.seconds = std::min(best.seconds, sample.seconds);
+        best.resident_mb = std::min(best.resident_mb, sample.resident_mb);
+    };
     for (auto _ : state) {
-        // In turns, so that a busy moment of the machine falls on both alike.
-        program_first = !program_first;
-        Sample ours;
-        Sample theirs;
-        if (!program_first)
-            theirs = run_child(bare);
-        box.spool_one_attempt();
-        ours = run_child(program);
-        if (program_first)
-            theirs = run_child(bare);
-        state.SetIterationTime(ours.seconds);
-        figure = { std::min(figure.seconds, ours.seconds), std::min(figure.resident_mb, ours.resident_mb) };
-        floor = { std::min(floor.seconds, theirs.seconds), std::min(floor.resident_mb, theirs.resident_mb) };
+        // In turns, each first in its turn, so that a busy moment of the
+        // machine falls on all alike.
+        const std::size_t first = state.iterations() % (bare.size() + 1);
+        for (std::size_t at = 0; at <= bare.size(); ++at) {
+            const std::size_t which = (first + at) % (bare.size() + 1);
+            if (which < bare.size()) {
+                keep_best(floors[which], run_child(bare[which]));
+                continue;
+            }
+            box.spool_one_attempt();
+            const Sample ours = run_child(program);
+            state.SetIterationTime(ours.seconds);
+            keep_best(figure, ours);
+        }
     }
+    const Sample& floor = floors[0];
+    const Sample& linked = floors[1];
     state.counters["figure_ms"] = figure.seconds * 1e3;
     state.counters["floor_ms"] = floor.seconds * 1e3;
     state.counters["ratio"] = figure.seconds / floor.seconds;
     state.counters["figure_MB"] = figure.resident_mb;
     state.counters["floor_MB"] = floor.resident_mb;
     state.counters["memory_ratio"] = figure.resident_mb / floor.resident_mb;
+    state.counters["linked_ms"] = linked.seconds * 1e3;
+    state.counters["linked_MB"] = linked.resident_mb;
     std::snprintf(summary, sizeof summary,
         "first paint %.1f ms against %.1f ms for a bare window: %.2fx (goal at most 1.30x); "
-        "%.1f MB against %.1f MB: %.2fx (goal at most 1.20x)\n",
+        "%.1f MB against %.1f MB: %.2fx (goal at most 1.20x)\n"
+        "the bare window with the program's libraries: %.1f ms, %.1f MB; the program against it: %.2fx, %.2fx\n",
         figure.seconds * 1e3, floor.seconds * 1e3, figure.seconds / floor.seconds, figure.resident_mb,
-        floor.resident_mb, figure.resident_mb / floor.resident_mb);
+        floor.resident_mb, figure.resident_mb / floor.resident_mb, linked.seconds * 1e3, linked.resident_mb,
+        figure.seconds / linked.seconds, figure.resident_mb / linked.resident_mb);
 }
 
 // The most resident at once after the program has shown every page once.

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     return run_application(argc, argv, [all_pages](App& window) {
         report_first_paint();
         if (all_pages) {
-            for (const auto& [kind, page] : window.frames) {
+            for (const auto& [kind, page] : window.pages()) {
                 window.show(kind);
                 page->repaint();
                 QCoreApplication::processEvents();
