@@ -45,7 +45,16 @@ App::App(BankSource bank)
     // cut at its edge rather than making the window grow.
     stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setCentralWidget(stack_);
+    // The other pages wait for the first paint (see event), so that the window
+    // comes up as soon as the mode-choice page is ready.
     add_page<MainPage>();
+}
+
+void App::build_pages()
+{
+    if (all_pages_built_)
+        return;
+    all_pages_built_ = true;
     add_page<TeacherLogin>();
     add_page<TeacherPanel>();
     add_page<LabQuestions>();
@@ -71,15 +80,22 @@ App::App(BankSource bank)
         frame<LessonPage>()->start_lesson(panel->lesson_labs(), bank_file().path());
         show<LessonPage>();
     }));
-    show<MainPage>();
+}
+
+const std::unordered_map<std::type_index, QWidget*>& App::pages()
+{
+    build_pages();
+    return frames_;
 }
 
 App::~App() = default;
 
 void App::closeEvent(QCloseEvent* event)
 {
-    bool agreed = false;
-    guarded(this, [&] { agreed = frame<LessonPage>()->agree_to_leave(true); });
+    // No lesson can run before its page has been built.
+    bool agreed = !all_pages_built_;
+    if (!agreed)
+        guarded(this, [&] { agreed = frame<LessonPage>()->agree_to_leave(true); });
     if (!agreed) {
         event->ignore();
         return;
@@ -87,19 +103,42 @@ void App::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
+void App::after_first_paint(std::function<void()> work)
+{
+    if (painted_)
+        QTimer::singleShot(0, this, guard(this, std::move(work)));
+    else
+        after_paint_.push_back(std::move(work));
+}
+
+bool App::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window's own paint comes first in a repaint; its pages paint in the
+    // same turn of the event loop, so work posted now waits for all of them.
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        for (std::function<void()>& work : after_paint_)
+            QTimer::singleShot(0, this, guard(this, std::move(work)));
+        after_paint_.clear();
+        QTimer::singleShot(0, this, guard(this, [this] { build_pages(); }));
+    }
+    return handled;
+}
+
 template <class Page> void App::add_page()
 {
     // Built as a child of the window, so that it measures itself in the window's
     // font; the stack then makes it fill the window and follow every resize.
+    // A page added later stays hidden under the page on top.
     auto* page = new Page(this);
-    frames.emplace(std::type_index(typeid(Page)), page);
+    frames_.emplace(std::type_index(typeid(Page)), page);
     stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
 }
 
 void App::show(std::type_index kind)
 {
-    stack_->setCurrentWidget(frames.at(kind));
+    stack_->setCurrentWidget(page(kind));
     if (kind == typeid(TeacherPanel) && !offered_lessons_) {
         offered_lessons_ = true;
         // Once the list has been drawn, so that the question comes over it.
@@ -125,7 +164,15 @@ void App::offer_interrupted_lessons()
     }
 }
 
-QWidget* App::page(std::type_index kind) const { return frames.at(kind); }
+QWidget* App::page(std::type_index kind) const
+{
+    if (const auto found = frames_.find(kind); found != frames_.end())
+        return found->second;
+    // Asked for before the window has painted: built now. The window is never
+    // const, only this lookup of the navigator is.
+    const_cast<App*>(this)->build_pages();
+    return frames_.at(kind);
+}
 
 void App::show_home() { show<MainPage>(); }
 

@@ -40,7 +40,32 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// Attempts left in the spool go to the journal in a thread of their own, so
+// that a server out of reach never holds the window back; the database is not
+// touched when none wait. Then the lessons left open are closed: their pupils'
+// attempts in progress end as abandoned. One thread does both, so that they
+// never take the same spooled file at once.
+void deliver_and_close(const App::BankSource& bank)
+{
+    const QString spool = default_spool_folder();
+    if (spooled_count(spool) > 0) {
+        try {
+            deliver_waiting(bank().path(), spool);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
+        }
+    }
+    close_open_lessons();
+}
+
 } // namespace
+
+void deliver_after_first_paint(App& window, std::future<void>& delivery)
+{
+    // Not even the settings are read before the window has painted.
+    window.after_first_paint(
+        [&window, &delivery] { delivery = std::async(std::launch::async, deliver_and_close, window.bank_source()); });
+}
 
 void install_translation()
 {
@@ -52,7 +77,7 @@ void install_translation()
     QCoreApplication::installTranslator(new ButtonTexts(qApp));
 }
 
-int run_application(int argc, char** argv)
+int run_application(int argc, char** argv, const std::function<void(App&)>& painted)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"uchebnaya-sistema"_s);
@@ -62,26 +87,10 @@ int run_application(int argc, char** argv)
     // loop; the program ends when the last window, main or chart, is closed.
     QApplication::setQuitOnLastWindowClosed(true);
     App window;
+    if (painted)
+        window.after_first_paint([&] { painted(window); });
+    std::future<void> delivery;
+    deliver_after_first_paint(window, delivery);
     window.show();
-    // Attempts left in the spool by an earlier run of the program go to the
-    // journal now, in a thread of their own, so that a server out of reach
-    // never holds the window back; the database is not touched when none wait.
-    // Then the lessons that run left open are closed: their pupils' attempts
-    // in progress end as abandoned. One thread does both, so that they never
-    // take the same spooled file at once.
-    std::string bank_path;
-    const QString spool = default_spool_folder();
-    if (spooled_count(spool) > 0) {
-        try {
-            bank_path = bank_file_from_settings(QDir::currentPath()).path();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
-        }
-    }
-    std::future<void> delivery = std::async(std::launch::async, [bank_path, spool] {
-        if (!bank_path.empty())
-            deliver_waiting(bank_path, spool);
-        close_open_lessons();
-    });
     return QApplication::exec();
 }

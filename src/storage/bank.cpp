@@ -195,6 +195,15 @@ void BankFile::forget_snapshots()
     dropped = std::move(last.bank);
 }
 
+void BankFile::forget_unheld_snapshot()
+{
+    LastRead& last = last_read();
+    std::shared_ptr<const Bank> dropped;
+    const std::lock_guard lock(last.mutex);
+    if (last.bank.use_count() == 1)
+        dropped = std::move(last.bank);
+}
+
 // The bank last read, when the file at the path is still the very file it was
 // read from; null at any doubt.
 std::shared_ptr<const Bank> BankFile::reusable() const

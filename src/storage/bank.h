@@ -104,6 +104,11 @@ public:
     // reads the file (for measurements of reading).
     static void forget_snapshots();
 
+    // Forgets the bank that snapshot() and load() reuse when nothing else holds
+    // it, so that its memory can go; a bank still held stays reusable, so that
+    // the next read does not make a second copy of it.
+    static void forget_unheld_snapshot();
+
     // Writes the whole bank, atomically: the old file stays whole until the new
     // one is complete on disk. A file that does not read as a bank is first
     // copied aside (<path>.unreadable-YYYYMMDD-HHMMSS) so that it is never lost.

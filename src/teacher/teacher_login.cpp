@@ -1,6 +1,8 @@
 #include "teacher/teacher_login.h"
 
 #include "teacher/credentials.h"
+#include "teacher/lab_questions.h"
+#include "teacher/lab_settings.h"
 #include "teacher/teacher_panel.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -14,7 +16,27 @@
 
 #include <chrono>
 
+#include <malloc.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The check of a password takes 64 MiB for a moment. The bank the teacher's
+// pages hold from an earlier login would be resident beside it, and a large
+// bank is larger than that: the pages let it go (the list reads it afresh once
+// the check has passed), and so does the process's cache unless a pupil's page
+// still holds it. The freed memory goes back to the system at once.
+void release_teacher_bank(Navigator* root)
+{
+    root->frame<TeacherPanel>()->release_bank();
+    root->frame<LabQuestions>()->lab.reset();
+    root->frame<LabSettings>()->lab.reset();
+    BankFile::forget_unheld_snapshot();
+    ::malloc_trim(0);
+}
+
+} // namespace
 
 TeacherLogin::TeacherLogin(Navigator* root)
     : QWidget(root->host())
@@ -97,6 +119,7 @@ void TeacherLogin::check()
     }
     const QString name = login->text();
     const QString secret = password->text();
+    release_teacher_bank(root);
     if (!credentials::account_exists()) {
         // A fresh installation: the first login made with a non-empty pair may
         // become the teacher's account, if the person at the keyboard says so.

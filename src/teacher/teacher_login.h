@@ -26,7 +26,8 @@ class QTimer;
 //
 // The bank is read only after the check has passed; while the teacher types, its
 // file is made ready, so that after the login the list of a large bank does not
-// wait for the disk.
+// wait for the disk. Before the check, the teacher's pages let go of the bank an
+// earlier login left them, so that the check's memory never comes on top of it.
 class TeacherLogin : public QWidget {
 public:
     explicit TeacherLogin(Navigator* root);

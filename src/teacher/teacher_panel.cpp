@@ -64,6 +64,12 @@ void TeacherPanel::refresh() { show_records(root->bank_file().snapshot()); }
 
 void TeacherPanel::show_bank(std::shared_ptr<const Bank> bank) { show_records(bank); }
 
+void TeacherPanel::release_bank()
+{
+    labs.clear();
+    redraw();
+}
+
 void TeacherPanel::show_records(const std::shared_ptr<const Bank>& bank)
 {
     std::vector<std::shared_ptr<const Lab>> records;

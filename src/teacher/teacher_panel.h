@@ -28,6 +28,9 @@ public:
     // Throws AppError when the bank cannot be read (nothing changes then).
     void refresh();
 
+    // Empties the list and lets go of the bank it showed.
+    void release_bank();
+
     // Shows `bank` as the bank now is, without reading the file.
     void show_bank(std::shared_ptr<const Bank> bank);
 

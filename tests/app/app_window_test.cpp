@@ -51,8 +51,8 @@ private slots:
     {
         QCOMPARE(app->windowTitle(), u"Учебная система"_s);
         QCOMPARE(app->size(), QSize(1000, 650));
-        QCOMPARE(app->frames.size(), 15u);
-        // Built first and covered by the fourteen other pages, the mode-choice page is on top all the same.
+        QCOMPARE(app->pages().size(), 15u);
+        // The fourteen other pages, built after it, stay under the mode-choice page.
         QCOMPARE(app->current_page(), app->frame<MainPage>());
     }
 
@@ -84,7 +84,7 @@ private slots:
     // Buttons are measured in the font they are shown in, with room around the text.
     void every_button_has_room_for_its_text()
     {
-        for (const auto& [kind, page] : app->frames)
+        for (const auto& [kind, page] : app->pages())
             for (QPushButton* b : page->findChildren<QPushButton*>()) {
                 const QFontMetrics metrics = b->fontMetrics();
                 QVERIFY2(
@@ -143,13 +143,13 @@ private slots:
         QFETCH(std::type_index, page);
         QFETCH(std::type_index, target);
         app->show(page);
-        QWidget* shown = app->frames.at(page);
+        QWidget* shown = app->pages().at(page);
         QCOMPARE(app->current_page(), shown);
         QPushButton* back = child(shown, u"back"_s);
         QCOMPARE(back->text(), u"← Назад"_s);
         QCOMPARE(back->geometry().topLeft(), QPoint(0, 0));
         QTest::mouseClick(back, Qt::LeftButton);
-        QCOMPARE(app->current_page(), app->frames.at(target));
+        QCOMPARE(app->current_page(), app->pages().at(target));
     }
 
     // A mouse click leaves keyboard focus where it was, so Space never presses a
@@ -157,7 +157,7 @@ private slots:
     void buttons_take_focus_by_tab_only()
     {
         app->frame<QuestionEditor>()->add_answer(); // the option rows bring buttons of their own
-        for (const auto& [kind, page] : app->frames)
+        for (const auto& [kind, page] : app->pages())
             for (QPushButton* b : page->findChildren<QPushButton*>())
                 QVERIFY2(b->focusPolicy() == Qt::TabFocus, qPrintable(b->objectName()));
     }
@@ -185,9 +185,9 @@ private slots:
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), start);
-        QVERIFY(app->frames.at(page)->isAncestorOf(focused));
+        QVERIFY(app->pages().at(page)->isAncestorOf(focused));
         // Back and raised again: the same place, not the back button.
-        child(app->frames.at(page), u"back"_s)->setFocus();
+        child(app->pages().at(page), u"back"_s)->setFocus();
         app->show<MainPage>();
         app->show(page);
         QCOMPARE(QApplication::focusWidget()->objectName(), start);

@@ -470,6 +470,23 @@ TEST_F(BankFiles, BankWrittenByAnUpdateIsNotReusedOnceTheFileChanges)
     EXPECT_EQ(bank().load(), same_size);
 }
 
+// The bank kept for reuse is forgotten only when nobody holds it any more, so
+// that its memory goes; one still held stays the one every reader gets rather
+// than being read into a second copy.
+TEST_F(BankFiles, OnlyAnUnheldBankIsForgotten)
+{
+    std::shared_ptr<const Bank> held = bank().update([](Bank& b) { b = golden_bank(); });
+    BankFile::forget_unheld_snapshot();
+    EXPECT_EQ(bank().snapshot(), held) << "a held bank was read into a second copy";
+
+    const std::weak_ptr<const Bank> kept = held;
+    held.reset();
+    EXPECT_FALSE(kept.expired()) << "the bank was not kept for reuse";
+    BankFile::forget_unheld_snapshot();
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(*bank().snapshot(), golden_bank());
+}
+
 // JSON that is not shaped like a bank is reported, naming the record, and is
 // never read as an empty bank that the next save would replace.
 TEST_F(BankFiles, WrongShapeIsReportedWithThePlace)

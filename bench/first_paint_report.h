@@ -1,0 +1,11 @@
+#pragma once
+
+// What each start-up child of bench_startup writes to its standard output once
+// its window has painted for the first time: the monotonic clock in
+// nanoseconds (the parent took the same clock just before starting it) and the
+// resident memory in bytes, on one line.
+void report_first_paint();
+
+// The resident memory of this process now, from /proc/self/status; 0 when it
+// cannot be read. `field` is VmRSS or VmHWM.
+long long status_bytes(const char* field);
