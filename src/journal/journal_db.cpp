@@ -20,7 +20,7 @@
 #include <optional>
 #include <thread>
 
-#include <libpq-fe.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -313,6 +313,24 @@ void guard_sqlite_files(const QString& file, const QString& bank)
 
 } // namespace
 
+// The socket of libpq's connection `connection`, or -1. libpq is asked through
+// the copy Qt's driver has loaded, not linked into the program: a program that
+// never opens a server's journal then never loads it and the score of
+// libraries it needs, which would slow every start-up.
+namespace {
+
+int postgres_socket(void* connection)
+{
+    using Socket = int (*)(const void*);
+    static const Socket socket_of = []() -> Socket {
+        void* library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        return library != nullptr ? reinterpret_cast<Socket>(::dlsym(library, "PQsocket")) : nullptr;
+    }();
+    return socket_of != nullptr ? socket_of(connection) : -1;
+}
+
+} // namespace
+
 // Cuts a connection's socket once a statement on it outlasts its time: libpq
 // waits for an answer without end, and neither keep-alives nor a TCP timeout
 // notice a peer that acknowledges and never answers. A thread of its own, made
@@ -483,8 +501,8 @@ void JournalDb::open_connection(const JournalConfig& config)
         // Qt 6 names the type as the compiler sees it, the struct behind libpq's typedef.
         if (handle.isValid()
             && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-            if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData()); connection != nullptr)
-                if (const int socket = PQsocket(connection); socket >= 0)
+            if (void* connection = *static_cast<void* const*>(handle.constData()); connection != nullptr)
+                if (const int socket = postgres_socket(connection); socket >= 0)
                     watchdog_ = std::make_unique<Watchdog>(socket);
     }
 }
