@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -414,7 +415,13 @@ void ChartWindow::save_as(Format format)
         export_to(QFileInfo(*path).suffix().isEmpty() ? *path + u'.' + suffix : *path, format);
 }
 
-PictureSize ChartWindow::chosen_picture() const { return picture_size(export_size(), chart_->logicalDpiY()); }
+PictureSize ChartWindow::chosen_picture() const
+{
+    // The type of the legend, which holds the equations.
+    const QFont font = chart_->legend->font();
+    return picture_size(
+        export_size(), font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * chart_->logicalDpiY() / 72);
+}
 
 void ChartWindow::copy()
 {
@@ -498,12 +505,13 @@ bool ChartWindow::draw_picture(QIODevice& into, Format format, const PictureSize
         return !image.isNull() && image.save(&into, "PNG");
     }
     case Format::svg: {
-        // The layout's pixels at the screen's resolution make the declared
-        // size 160 mm wide, and type sizes the pixels the layout measured.
+        // At the screen's resolution type sizes come out as many pixels as
+        // the layout measured; the declared size is in that resolution's
+        // pixels, to the nearest one.
         QSvgGenerator generator;
         generator.setOutputDevice(&into);
         generator.setResolution(chart_->logicalDpiY());
-        generator.setSize(picture.layout);
+        generator.setSize((picture.millimetres / 25.4 * chart_->logicalDpiY()).toSize());
         generator.setViewBox(QRect(QPoint(0, 0), picture.pixels));
         generator.setTitle(windowTitle());
         QCPPainter painter;

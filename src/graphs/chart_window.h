@@ -72,6 +72,8 @@ public:
     // The size of what is saved and copied, in pixels (1600 × 1000 to begin with).
     QSize export_size() const;
     void set_export_size(QSize size);
+    // The layout and placement of the picture at the chosen size (picture_size.h).
+    PictureSize chosen_picture() const;
 
     // Every chart window that is on screen, in the order they were opened.
     static std::vector<ChartWindow*> open_charts();
@@ -96,8 +98,6 @@ private:
     void show_coordinates(const QPointF& pixel);
     void save_as(Format format);
     void export_to(const QString& path, Format format);
-    // The layout and placement of the picture at the chosen size (picture_size.h).
-    PictureSize chosen_picture() const;
     // Draws the chart, laid out for `picture` (prepare_layout), as a picture of
     // `format` into `into`; false when the picture could not be made.
     bool draw_picture(QIODevice& into, Format format, const PictureSize& picture);

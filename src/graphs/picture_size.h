@@ -3,13 +3,13 @@
 #include <QSize>
 #include <QSizeF>
 
-// How a chart becomes a picture of a chosen number of pixels for a document, where
-// it is placed 16 cm wide (the text width of an A4 page): the chart is laid out as a
-// window would show it 16 cm wide on a screen of `screen_dpi` dots per inch
-// (605 × 378 pixels for 16 × 10 cm at 96), and that drawing is scaled to the
-// picture's pixels, text, lines, points and arrowheads alike. Placed 16 cm wide,
-// the picture's text is as large as on the screen, so the window's 9-point tick
-// labels and equations read at 9 points in the document, whatever the pixels.
+// How a chart becomes a picture of a chosen number of pixels for a document,
+// where it is placed 16 cm wide (the text width of an A4 page). The chart is laid
+// out as a window of the picture's proportions would show it, that window just
+// wide enough for the chart's text to read at 10 points once the picture is 16 cm
+// wide: 665 × 416 pixels for text of 11 points on a screen of 96 dots per inch.
+// That drawing is then scaled to the picture's pixels, text, lines, points and
+// arrowheads alike, so that more pixels make a sharper picture, not smaller text.
 struct PictureSize {
     // The picture, as chosen.
     QSize pixels;
@@ -27,7 +27,10 @@ struct PictureSize {
 
 // The width a chart's picture is made for, in millimetres.
 inline constexpr double picture_width_mm = 160;
+// The size the chart's text reads at in the picture placed that wide, in points.
+inline constexpr double picture_text_points = 10;
 
-// The layout and placement of a picture of `pixels`. Throws AppError when
-// `pixels` is empty or `screen_dpi` is not positive.
-PictureSize picture_size(QSize pixels, double screen_dpi);
+// The layout and placement of a picture of `pixels`, for a chart whose text is
+// `text_pixels` high in the window. Throws AppError when `pixels` is empty or
+// `text_pixels` is not positive.
+PictureSize picture_size(QSize pixels, double text_pixels);

@@ -4,7 +4,6 @@
 #include "graphs_fixture.h"
 
 #include "graphs/arrow_head.h"
-#include "graphs/picture_size.h"
 #include "support/child_process.h"
 
 #include <qcustomplot.h>
@@ -234,7 +233,7 @@ private slots:
         QFETCH(QString, written);
         // Saved at the size of the window, itself the width a picture is laid
         // out at, so that pixels can be compared.
-        const int layout_width = picture_size(chart->size(), chart->logicalDpiY()).layout.width();
+        const int layout_width = window->chosen_picture().layout.width();
         window->resize(window->width() + layout_width - chart->width(), window->height());
         settle();
         QCOMPARE(chart->width(), layout_width);
@@ -312,7 +311,7 @@ private slots:
             qPrintable(svg.height));
         QCOMPARE(svg.view_box, u"0 0 %1 %2"_s.arg(size.width()).arg(size.height()));
         const double points = svg.text_size * 160 / size.width() / 25.4 * 72;
-        QVERIFY2(points >= 8.5 && points <= 11, qPrintable(QString::number(points)));
+        QVERIFY2(qAbs(points - 10) < 0.1, qPrintable(QString::number(points)));
 
         const QRegularExpressionMatch page
             = QRegularExpression(u"/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"_s)

@@ -12,9 +12,12 @@
 
 namespace {
 
+// The program's 11-point type on a screen of 96 dots per inch.
+constexpr double eleven_points = 11.0 * 96 / 72;
+
 struct Case {
     QSize pixels;
-    double dpi;
+    double text_pixels;
     QSize layout;
     double height_mm;
     int dots_per_meter;
@@ -22,10 +25,10 @@ struct Case {
 
 class PictureSizes : public testing::TestWithParam<Case> { };
 
-TEST_P(PictureSizes, LaidOutSixteenCentimetresWideAtTheScreensResolution)
+TEST_P(PictureSizes, LaidOutForTenPointTextSixteenCentimetresWide)
 {
     const Case c = GetParam();
-    const PictureSize picture = picture_size(c.pixels, c.dpi);
+    const PictureSize picture = picture_size(c.pixels, c.text_pixels);
     EXPECT_EQ(picture.pixels, c.pixels);
     EXPECT_EQ(picture.layout, c.layout);
     // The layout fills the picture across exactly, and down to half a layout pixel.
@@ -39,22 +42,35 @@ TEST_P(PictureSizes, LaidOutSixteenCentimetresWideAtTheScreensResolution)
 INSTANTIATE_TEST_SUITE_P(Table, PictureSizes,
     testing::Values(
         // The same layout whatever the pixels: only the resolution changes.
-        Case { { 1600, 1000 }, 96, { 605, 378 }, 100, 10'000 }, // 254 dpi
-        Case { { 800, 500 }, 96, { 605, 378 }, 100, 5'000 },
-        Case { { 605, 378 }, 96, { 605, 378 }, 160.0 * 378 / 605, 3'781 }, // drawn as on the screen
-        Case { { 100, 100 }, 96, { 605, 605 }, 160, 625 }, // scaled down
-        // Larger text on the screen, more of its pixels in 16 cm.
-        Case { { 1000, 1000 }, 120, { 756, 756 }, 160, 6'250 },
-        // Extreme proportions keep at least a pixel.
-        Case { { 10'000, 100 }, 96, { 605, 6 }, 1.6, 62'500 }, Case { { 10'000, 10 }, 96, { 605, 1 }, 0.16, 62'500 },
-        Case { { 100, 10'000 }, 96, { 605, 60'500 }, 16'000, 625 }));
+        Case { { 1600, 1000 }, eleven_points, { 665, 416 }, 100, 10'000 }, // 254 dpi
+        Case { { 800, 500 }, eleven_points, { 665, 416 }, 100, 5'000 },
+        Case { { 665, 400 }, eleven_points, { 665, 400 }, 160.0 * 400 / 665, 4'156 }, // drawn as on the screen
+        Case { { 100, 100 }, eleven_points, { 665, 665 }, 160, 625 }, // scaled down
+        // Smaller text on the screen, fewer of its pixels in 16 cm.
+        Case { { 1000, 1000 }, 12, { 544, 544 }, 160, 6'250 },
+        // Extreme proportions and sizes keep at least a pixel.
+        Case { { 10'000, 100 }, eleven_points, { 665, 7 }, 1.6, 62'500 },
+        Case { { 10'000, 10 }, eleven_points, { 665, 1 }, 0.16, 62'500 },
+        Case { { 100, 10'000 }, eleven_points, { 665, 66'500 }, 16'000, 625 },
+        Case { { 100, 50 }, 0.001, { 1, 1 }, 80, 625 }));
 
-TEST(PictureSizes, RefusesAnEmptyPictureOrResolution)
+// Placed 16 cm wide, the text is 10 points high whatever the pixels.
+TEST(PictureSizes, TextReadsAtTenPoints)
 {
-    EXPECT_THROW(picture_size(QSize(0, 500), 96), AppError);
-    EXPECT_THROW(picture_size(QSize(800, -1), 96), AppError);
+    for (const QSize pixels : { QSize(800, 500), QSize(1600, 1000), QSize(3000, 1000) }) {
+        const PictureSize picture = picture_size(pixels, eleven_points);
+        const double text_mm = eleven_points * picture.scale / pixels.width() * picture.millimetres.width();
+        EXPECT_NEAR(text_mm / 25.4 * 72, 10, 0.01) << pixels.width();
+    }
+}
+
+TEST(PictureSizes, RefusesAnEmptyPictureOrText)
+{
+    EXPECT_THROW(picture_size(QSize(0, 500), eleven_points), AppError);
+    EXPECT_THROW(picture_size(QSize(800, -1), eleven_points), AppError);
     EXPECT_THROW(picture_size(QSize(800, 500), 0), AppError);
     EXPECT_THROW(picture_size(QSize(800, 500), std::nan("")), AppError);
+    EXPECT_THROW(picture_size(QSize(800, 500), INFINITY), AppError);
 }
 
 } // namespace
