@@ -285,7 +285,8 @@ private slots:
 
     // Whatever its pixels, a picture is made to be placed 16 cm wide: the SVG and
     // the PDF say so, the PNG has the resolution for it, and the chart's text
-    // then reads at the size of a document's text.
+    // then reads at 10 points (about 3 at 1600 pixels, when the text kept its
+    // pixels whatever the picture's size).
     void placed_sixteen_centimetres_wide_data()
     {
         QTest::addColumn<QSize>("size");
