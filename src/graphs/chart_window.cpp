@@ -6,6 +6,7 @@
 #include "graphs/color_text.h"
 #include "graphs/fit_legend_item.h"
 #include "graphs/log.h"
+#include "graphs/picture_size.h"
 #include "graphs/points_graph.h"
 #include "storage/file_io.h"
 #include "ui/dialogs.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -413,11 +415,19 @@ void ChartWindow::save_as(Format format)
         export_to(QFileInfo(*path).suffix().isEmpty() ? *path + u'.' + suffix : *path, format);
 }
 
+PictureSize ChartWindow::chosen_picture() const
+{
+    // The type of the legend, which holds the equations.
+    const QFont font = chart_->legend->font();
+    return picture_size(
+        export_size(), font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * chart_->logicalDpiY() / 72);
+}
+
 void ChartWindow::copy()
 {
-    const QSize size = export_size();
-    prepare_layout(size);
-    const QImage image = chart_->toPixmap(size.width(), size.height()).toImage();
+    const PictureSize size = chosen_picture();
+    prepare_layout(size.layout);
+    const QImage image = draw_image(size);
     chart_->replot();
     QGuiApplication::clipboard()->setImage(image);
 }
@@ -427,8 +437,8 @@ void ChartWindow::export_to(const QString& path, Format format)
     // An export lays the chart out afresh at its own size without a replot:
     // start it from axes at the edges, as a replot does, and draw the screen
     // again afterwards, whether the file was written or not.
-    const QSize size = export_size();
-    prepare_layout(size);
+    const PictureSize size = chosen_picture();
+    prepare_layout(size.layout);
     // The picture is made in memory and written in one piece, its length
     // checked: the SVG painter does not notice a write that fails, and a file
     // device forgets a failed write at the next one.
@@ -448,35 +458,76 @@ void ChartWindow::export_to(const QString& path, Format format)
     chart_->replot();
 }
 
-bool ChartWindow::draw_picture(QIODevice& into, Format format, QSize size)
+QImage ChartWindow::draw_image(const PictureSize& picture)
+{
+    QImage image(picture.pixels, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    // Type sizes in points come out as many pixels as the layout measured on
+    // the screen.
+    const int screen_dots = static_cast<int>(std::lround(chart_->logicalDpiY() / 0.0254));
+    image.setDotsPerMeterX(screen_dots);
+    image.setDotsPerMeterY(screen_dots);
+    // White also where the layout, a whole number of pixels high, ends above
+    // the picture's bottom edge.
+    image.fill(Qt::white);
+    QCPPainter painter;
+    if (!painter.begin(&image))
+        return QImage();
+    // Scaled by a fraction, lines drawn whole pixels wide come out one pixel
+    // here and two there: smoothed, they keep an even width.
+    const QCP::AntialiasedElements smoothed = chart_->antialiasedElements();
+    const QCP::AntialiasedElements rough = chart_->notAntialiasedElements();
+    chart_->setNotAntialiasedElements(QCP::aeNone);
+    chart_->setAntialiasedElements(QCP::aeAll);
+    draw_scaled(painter, picture);
+    chart_->setAntialiasedElements(smoothed);
+    chart_->setNotAntialiasedElements(rough);
+    painter.end();
+    image.setDotsPerMeterX(picture.dots_per_meter);
+    image.setDotsPerMeterY(picture.dots_per_meter);
+    return image;
+}
+
+void ChartWindow::draw_scaled(QCPPainter& painter, const PictureSize& picture)
+{
+    // Hairlines become a layout pixel wide, so that they grow with the rest.
+    painter.setMode(QCPPainter::pmNonCosmetic);
+    painter.scale(picture.scale, picture.scale);
+    chart_->toPainter(&painter, picture.layout.width(), picture.layout.height());
+}
+
+bool ChartWindow::draw_picture(QIODevice& into, Format format, const PictureSize& picture)
 {
     switch (format) {
     case Format::png: {
-        QImage image = chart_->toPixmap(size.width(), size.height()).toImage();
-        // Marked 96 dots per inch, as pictures of the chart have always been.
-        const int dots_per_meter = static_cast<int>(96 / 0.0254);
-        image.setDotsPerMeterX(dots_per_meter);
-        image.setDotsPerMeterY(dots_per_meter);
+        const QImage image = draw_image(picture);
         return !image.isNull() && image.save(&into, "PNG");
     }
     case Format::svg: {
+        // At the screen's resolution type sizes come out as many pixels as
+        // the layout measured; the declared size is in that resolution's
+        // pixels, to the nearest one.
         QSvgGenerator generator;
         generator.setOutputDevice(&into);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setResolution(chart_->logicalDpiY());
+        generator.setSize((picture.millimetres / 25.4 * chart_->logicalDpiY()).toSize());
+        generator.setViewBox(QRect(QPoint(0, 0), picture.pixels));
         generator.setTitle(windowTitle());
         QCPPainter painter;
         if (!painter.begin(&generator))
             return false;
-        chart_->toPainter(&painter, size.width(), size.height());
+        painter.setMode(QCPPainter::pmVectorized);
+        draw_scaled(painter, picture);
         return painter.end();
     }
     case Format::pdf: {
-        // One page of the picture's size, a pixel to a point, at the screen's
-        // resolution, so that lines keep the width they have on the screen.
+        // One page of the picture's placed size with no margins, the layout
+        // spread over it; at the screen's resolution type sizes become the
+        // pixels the layout measured.
         QPdfWriter writer(&into);
         writer.setResolution(chart_->logicalDpiY());
-        QPageLayout page(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+        QPageLayout page(QPageSize(picture.millimetres, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         page.setMode(QPageLayout::FullPageMode);
         if (!writer.setPageLayout(page))
@@ -485,8 +536,9 @@ bool ChartWindow::draw_picture(QIODevice& into, Format format, QSize size)
         if (!painter.begin(&writer))
             return false;
         painter.setMode(QCPPainter::pmVectorized);
-        painter.setWindow(QRect(QPoint(0, 0), size));
-        chart_->toPainter(&painter, size.width(), size.height());
+        painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.setWindow(QRect(QPoint(0, 0), picture.layout));
+        chart_->toPainter(&painter, picture.layout.width(), picture.layout.height());
         return painter.end();
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphs/chart_plan.h"
+#include "graphs/picture_size.h"
 
 #include <qcustomplot.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QIODevice;
+class QImage;
 class QLabel;
 class QSpinBox;
 class ArrowHead;
@@ -25,7 +27,9 @@ class ArrowHead;
 // window's toolbar resets the view, switches between panning and zooming to a
 // rectangle, turns wheel zoom on and off, copies the chart to the clipboard
 // (also Ctrl+C) and saves it as PNG, SVG or PDF, all at the size in its width and
-// height fields; the legend can be dragged out of the way of the curves. The
+// height fields: the chart is laid out as for a document 16 cm wide and scaled to
+// those pixels (picture_size.h), and the files say they are 16 cm wide. The
+// legend can be dragged out of the way of the curves. The
 // status bar shows the data coordinates under the cursor while it is over the
 // plot area. What is drawn never changes after the chart was built: the window
 // draws a plan (chart_plan.h) and works out nothing of it itself.
@@ -68,6 +72,8 @@ public:
     // The size of what is saved and copied, in pixels (1600 × 1000 to begin with).
     QSize export_size() const;
     void set_export_size(QSize size);
+    // The layout and placement of the picture at the chosen size (picture_size.h).
+    PictureSize chosen_picture() const;
 
     // Every chart window that is on screen, in the order they were opened.
     static std::vector<ChartWindow*> open_charts();
@@ -92,9 +98,13 @@ private:
     void show_coordinates(const QPointF& pixel);
     void save_as(Format format);
     void export_to(const QString& path, Format format);
-    // Draws the chart at `size` as a picture of `format` into `into`; false when
-    // the picture could not be made.
-    bool draw_picture(QIODevice& into, Format format, QSize size);
+    // Draws the chart, laid out for `picture` (prepare_layout), as a picture of
+    // `format` into `into`; false when the picture could not be made.
+    bool draw_picture(QIODevice& into, Format format, const PictureSize& picture);
+    // The chart as an image of `picture`'s pixels; null when it could not be made.
+    QImage draw_image(const PictureSize& picture);
+    // Draws the chart at the layout's size on `painter`, scaled to the picture's pixels.
+    void draw_scaled(QCPPainter& painter, const PictureSize& picture);
     bool drag_legend(QMouseEvent* event);
 
     QCustomPlot* chart_;

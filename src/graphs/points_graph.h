@@ -7,10 +7,11 @@
 
 #include <vector>
 
-// The points of one series on a chart. On the screen and in pictures of pixels
-// each disc is one prepared picture copied into place: antialiasing 100 000
-// ellipses one by one made a large chart open slowly. Drawn larger, rotated or
-// into a vector file (SVG, PDF), the discs stay real circles.
+// The points of one series on a chart. On the screen and in pictures of pixels,
+// at the window's scale or another, each disc is one prepared picture copied
+// into place: antialiasing 100 000 ellipses one by one made a large chart slow
+// to open and to copy. Rotated, stretched unequally or
+// drawn into a vector file (SVG, PDF), the discs stay real circles.
 class PointsGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -26,4 +27,5 @@ private:
     mutable qreal marker_ratio_ = 0;
     mutable QColor marker_color_;
     mutable double marker_size_ = 0;
+    mutable double marker_scale_ = 0;
 };

@@ -329,12 +329,22 @@ private slots:
     }
 
     // Presses refused for a bad colour open no window and take no number.
-    // On screen the discs are copies of one prepared picture; drawn scaled (here
-    // by a hair), they are circles drawn one by one. Where either picture has
-    // the points' colour, both agree to within the antialiasing of a disc's rim:
-    // no disc is missing, moved or of another size.
+    // On screen and in pictures of another size the discs are copies of one
+    // prepared picture; stretched unequally (here by a hair), they are circles
+    // drawn one by one. Where either picture has the points' colour, both agree
+    // to within the antialiasing of a disc's rim: no disc is missing, moved or
+    // of another size.
+    void points_look_as_circles_drawn_one_by_one_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("the window's") << 1.0;
+        QTest::newRow("a larger picture") << 2.5;
+        QTest::newRow("a smaller picture") << 0.75;
+    }
+
     void points_look_as_circles_drawn_one_by_one()
     {
+        QFETCH(double, scale);
         add_block(u"Точки"_s, u"red"_s,
             { { u"0"_s, u"0"_s }, { u"1"_s, u"1.1"_s }, { u"2"_s, u"3.9"_s }, { u"3.3"_s, u"9"_s },
                 { u"-1.3"_s, u"2.7"_s }, { u"-2"_s, u"-1"_s } });
@@ -343,9 +353,17 @@ private slots:
         QCustomPlot* chart = window->chart();
         for (QCPCurve* line : curves(chart))
             line->setVisible(false);
-        const QImage prepared = chart->toPixmap(400, 300).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage drawn = chart->toPixmap(400, 300, 1.000001).toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(prepared.size(), drawn.size());
+        const auto picture = [&](double stretch) {
+            QImage image(QSize(400, 300) * scale, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QCPPainter painter(&image);
+            painter.setMode(QCPPainter::pmNonCosmetic);
+            painter.scale(scale, scale * stretch);
+            chart->toPainter(&painter, 400, 300);
+            return image;
+        };
+        const QImage prepared = picture(1);
+        const QImage drawn = picture(1.000001);
         const int point_hue = cycle_color(0).hue();
         int coloured = 0;
         int far_apart = 0;
@@ -363,7 +381,7 @@ private slots:
                         > 128))
                     ++far_apart;
             }
-        QVERIFY2(coloured >= 6 * 25, qPrintable(QString::number(coloured)));
+        QVERIFY2(coloured >= 6 * 25 * scale * scale, qPrintable(QString::number(coloured)));
         QCOMPARE(far_apart, 0);
     }
 

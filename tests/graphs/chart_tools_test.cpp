@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <csignal>
@@ -28,6 +29,61 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What an SVG file says of its size, and the size its first text that starts
+// with `text` is drawn at, in the units of its view box.
+struct SvgFacts {
+    QString width;
+    QString height;
+    QString view_box;
+    double text_size = 0;
+};
+
+SvgFacts read_svg(const QByteArray& svg, const QString& text)
+{
+    SvgFacts facts;
+    QXmlStreamReader reader(svg);
+    // The font size and the scale of each open group, innermost last.
+    std::vector<std::pair<double, double>> groups { { 0, 1 } };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == u"g"_s)
+            groups.pop_back();
+        if (!reader.isStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"svg"_s) {
+            facts.width = attributes.value(u"width"_s).toString();
+            facts.height = attributes.value(u"height"_s).toString();
+            facts.view_box = attributes.value(u"viewBox"_s).toString();
+        } else if (reader.name() == u"g"_s) {
+            auto [size, scale] = groups.back();
+            if (attributes.hasAttribute(u"font-size"_s))
+                size = attributes.value(u"font-size"_s).toDouble();
+            const QRegularExpressionMatch matrix
+                = QRegularExpression(u"matrix\\(([-0-9.e]+),"_s).match(attributes.value(u"transform"_s));
+            if (matrix.hasMatch())
+                scale = matrix.captured(1).toDouble();
+            groups.emplace_back(size, scale);
+        } else if (reader.name() == u"text"_s && facts.text_size == 0
+            && reader.readElementText(QXmlStreamReader::IncludeChildElements).startsWith(text)) {
+            facts.text_size = groups.back().first * groups.back().second;
+        }
+    }
+    if (reader.hasError())
+        qWarning() << reader.errorString();
+    return facts;
+}
+
+// Pixels darker than mid-grey.
+qsizetype ink(const QImage& image)
+{
+    qsizetype dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
 }
 
 } // namespace
@@ -60,6 +116,18 @@ class ChartToolsTest : public QObject, GraphsFixture {
     }
 
     QPointF pixel(double x, double y) const { return { chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(y) }; }
+
+    // Saves the chart through `action` at `size` into `name`; returns the file's path.
+    QString save_at(const QString& action, const QString& name, QSize size)
+    {
+        window->set_export_size(size);
+        const QString path = sandbox->file(name);
+        answers->answer_save(path);
+        trigger(action);
+        if (!answers->of_kind(u"error"_s).empty())
+            qWarning() << answers->of_kind(u"error"_s).back().text;
+        return path;
+    }
 
 private slots:
     void init()
@@ -163,8 +231,14 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, typed);
         QFETCH(QString, written);
+        // Saved at the size of the window, itself the width a picture is laid
+        // out at, so that pixels can be compared.
+        const int layout_width = window->chosen_picture().layout.width();
+        window->resize(window->width() + layout_width - chart->width(), window->height());
+        settle();
+        QCOMPARE(chart->width(), layout_width);
+        chart->replot();
         const int x_offset = chart->xAxis->offset();
-        // Saved at the size of the window, so that pixels can be compared.
         window->set_export_size(chart->size());
         answers->answer_save(sandbox->file(typed));
         trigger(action);
@@ -174,16 +248,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (written.endsWith(u".pdf"_s)) {
             QVERIFY(file.read(5) == "%PDF-");
-            // One page of the picture's size, a pixel to a point.
-            const QRegularExpressionMatch page = QRegularExpression(u"/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"_s)
-                                                     .match(QString::fromLatin1(file.readAll()));
-            QVERIFY(page.hasMatch());
-            QCOMPARE(page.captured(1).toDouble(), double(chart->width()));
-            QCOMPARE(page.captured(2).toDouble(), double(chart->height()));
         } else if (written.endsWith(u".svg"_s)) {
             const QByteArray svg = file.readAll();
             QVERIFY(svg.startsWith("<?xml"));
-            QVERIFY(svg.contains(QStringLiteral("width=\"%1").arg(chart->width()).toUtf8()));
             QVERIFY(svg.contains("Прямая"));
         } else {
             // The export has the horizontal axis line on y = 0 too: black there.
@@ -210,9 +277,68 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             QCOMPARE(image.pixelColor(image.width() - 2, y), QColor(Qt::white));
 
+        // The copy is the saved picture.
         trigger(u"copy"_s);
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 500));
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(image.format()), image);
         QCOMPARE(child<QAction>(window, u"copy"_s)->shortcut(), QKeySequence(QKeySequence::Copy));
+    }
+
+    // Whatever its pixels, a picture is made to be placed 16 cm wide: the SVG and
+    // the PDF say so, the PNG has the resolution for it, and the chart's text
+    // then reads at 10 points (about 3 at 1600 pixels, when the text kept its
+    // pixels whatever the picture's size).
+    void placed_sixteen_centimetres_wide_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800 × 500") << QSize(800, 500);
+        QTest::newRow("1600 × 1000") << QSize(1600, 1000);
+        QTest::newRow("1000 × 1000") << QSize(1000, 1000);
+    }
+
+    void placed_sixteen_centimetres_wide()
+    {
+        QFETCH(QSize, size);
+        const double height_mm = 160.0 * size.height() / size.width();
+
+        const QImage png(save_at(u"save_png"_s, u"chart.png"_s, size));
+        QCOMPARE(png.size(), size);
+        QCOMPARE(png.dotsPerMeterX(), int(std::lround(size.width() / 0.16)));
+        QCOMPARE(png.dotsPerMeterY(), png.dotsPerMeterX());
+
+        const SvgFacts svg = read_svg(contents(save_at(u"save_svg"_s, u"chart.svg"_s, size)), u"Прямая"_s);
+        QVERIFY2(
+            svg.width.endsWith(u"mm"_s) && qAbs(svg.width.chopped(2).toDouble() - 160) < 0.2, qPrintable(svg.width));
+        QVERIFY2(svg.height.endsWith(u"mm"_s) && qAbs(svg.height.chopped(2).toDouble() - height_mm) < 0.2,
+            qPrintable(svg.height));
+        QCOMPARE(svg.view_box, u"0 0 %1 %2"_s.arg(size.width()).arg(size.height()));
+        const double points = svg.text_size * 160 / size.width() / 25.4 * 72;
+        QVERIFY2(qAbs(points - 10) < 0.1, qPrintable(QString::number(points)));
+
+        const QRegularExpressionMatch page
+            = QRegularExpression(u"/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"_s)
+                  .match(QString::fromLatin1(contents(save_at(u"save_pdf"_s, u"chart.pdf"_s, size))));
+        QVERIFY(page.hasMatch());
+        const double mm_to_points = 72 / 25.4;
+        QVERIFY2(qAbs(page.captured(1).toDouble() - 160 * mm_to_points) < 0.5, qPrintable(page.captured(1)));
+        QVERIFY2(qAbs(page.captured(2).toDouble() - height_mm * mm_to_points) < 0.5, qPrintable(page.captured(2)));
+    }
+
+    // Text, lines, points and arrowheads grow with the picture: at 1600 × 1000 it
+    // is the one of 800 × 500 at twice the resolution, with four times the ink.
+    void picture_scales_with_its_size()
+    {
+        const QImage small(save_at(u"save_png"_s, u"small.png"_s, QSize(800, 500)));
+        const QImage large(save_at(u"save_png"_s, u"large.png"_s, QSize(1600, 1000)));
+        const double ratio = double(ink(large)) / double(ink(small));
+        QVERIFY2(ratio > 3.5 && ratio < 4.5, qPrintable(QString::number(ratio)));
+        // Seen from afar, where the smoothing of edges no longer counts, the two
+        // are one picture.
+        const QSize afar(200, 125);
+        const QImage a = small.scaled(afar, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = large.scaled(afar, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < afar.height(); ++y)
+            for (int x = 0; x < afar.width(); ++x)
+                QVERIFY2(qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) < 64, qPrintable(u"%1, %2"_s.arg(x).arg(y)));
     }
 
     // The legend follows the mouse and stays within the plot area; the drag does
