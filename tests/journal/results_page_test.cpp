@@ -661,8 +661,17 @@ private slots:
             server.port = qEnvironmentVariableIntValue("UCH_PG_PORT");
             server.database = qEnvironmentVariable("UCH_PG_DATABASE");
             server.user = qEnvironmentVariable("UCH_PG_TEACHER");
-            JournalDb db(server);
-            QVERIFY(db.write(attempt(u"Молчанов Тихон"_s, u"9Т"_s, u"Тишина"_s, 7, "10")));
+            // Another test may stop the shared server for a moment: tried again meanwhile.
+            bool written = false;
+            for (int tries = 0; !written && tries < 60; ++tries) {
+                try {
+                    JournalDb db(server);
+                    written = db.write(attempt(u"Молчанов Тихон"_s, u"9Т"_s, u"Тишина"_s, 7, "10"));
+                } catch (const AppError&) {
+                    QTest::qWait(500);
+                }
+            }
+            QVERIFY(written);
         }
         page->timer->setInterval(200);
         enter();
