@@ -75,9 +75,12 @@ bool verify_password(const std::string& hash, const QString& password)
 
 bool account_exists() { return settings::value(LOGIN_KEY).has_value() || settings::value(HASH_KEY).has_value(); }
 
+Stored stored() { return { setting_text(LOGIN_KEY), setting_text(HASH_KEY) }; }
+
 bool check(const QString& login, const QString& password)
 {
-    return matches(setting_text(LOGIN_KEY), setting_text(HASH_KEY), login, password);
+    const Stored account = stored();
+    return matches(account.login, account.hash, login, password);
 }
 
 bool matches(const std::optional<QString>& stored_login, const std::optional<QString>& stored_hash,

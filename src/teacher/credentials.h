@@ -42,6 +42,14 @@ bool account_exists();
 // nothing. Throws AppError when a settings file is damaged.
 bool check(const QString& login, const QString& password);
 
+// The stored login name and hash, as check() reads them, for a check made in
+// another thread with matches(). Throws AppError when a settings file is damaged.
+struct Stored {
+    std::optional<QString> login;
+    std::optional<QString> hash;
+};
+Stored stored();
+
 using Verifier = std::function<bool(const std::string& hash, const QString& password)>;
 
 // The answer of check() for the stored texts. `verify` runs exactly once whatever

@@ -4,6 +4,7 @@
 #include "teacher/lab_questions.h"
 #include "teacher/lab_settings.h"
 #include "teacher/teacher_panel.h"
+#include "ui/background_work.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/layout.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <chrono>
@@ -110,6 +112,20 @@ void TeacherLogin::update_pause()
         countdown->stop();
 }
 
+bool TeacherLogin::password_matches(const QString& name, const QString& secret)
+{
+    // The settings are read here; only Argon2's half second of work goes to
+    // another thread, so that the window goes on drawing meanwhile. The page
+    // takes no input until the answer: a second press would check twice.
+    const credentials::Stored account = credentials::stored();
+    bool matched = false;
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    run_in_background(this, u"Вход"_s, u"Проверка пароля…"_s,
+        { [&] { matched = credentials::matches(account.login, account.hash, name, secret); }, {}, {} });
+    return matched;
+}
+
 void TeacherLogin::check()
 {
     if (throttle.seconds_left() > 0) {
@@ -132,7 +148,7 @@ void TeacherLogin::check()
                 u"Сделать введённые логин и пароль логином и паролем преподавателя?"_s))
             return;
         credentials::create_account(name, secret);
-    } else if (!credentials::check(name, secret)) {
+    } else if (!password_matches(name, secret)) {
         const bool paused = throttle.failed() > 0;
         update_pause();
         dialogs().error(this, u"Ошибка"_s,

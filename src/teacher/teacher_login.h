@@ -50,6 +50,9 @@ protected:
 
 private:
     QString pause_text() const;
+    // Whether `name` and `secret` are the teacher's account, checked without
+    // holding the window. Throws AppError when a settings file is damaged.
+    bool password_matches(const QString& name, const QString& secret);
 
     QPushButton* enter;
     QLabel* pause;

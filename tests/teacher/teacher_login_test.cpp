@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -177,6 +178,34 @@ private slots:
         }
         QVERIFY(answers->calls.empty());
         QCOMPARE(app->current_page(), page);
+    }
+
+    // The password's check takes Argon2's half second at the program's own
+    // cost: the window goes on meanwhile (its timers fire), and a second press
+    // in that time checks nothing more.
+    void check_keeps_the_window_live()
+    {
+        credentials::create_account(u"Учитель"_s, u"секрет 1"_s);
+        type_in(u"Учитель"_s, u"неверно"_s);
+        int ticks = 0;
+        bool disabled_meanwhile = false;
+        QTimer beat;
+        beat.setInterval(5);
+        connect(&beat, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (!page->isEnabled() && !disabled_meanwhile) {
+                disabled_meanwhile = true;
+                click(page, u"check"_s); // pressed again: the page takes no input now
+            }
+        });
+        beat.start();
+        click(page, u"check"_s);
+        beat.stop();
+        QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
+        QVERIFY(disabled_meanwhile);
+        QVERIFY(page->isEnabled());
+        QCOMPARE(answers->of_kind(u"error"_s).size(), 1u); // one wrong password, told once
+        QCOMPARE(page->throttle.failures(), 1);
     }
 
     void each_login_reads_the_bank_afresh()
