@@ -4,6 +4,7 @@
 // Run: build/test/bench/bench_bank
 #include "large_bank.h"
 
+#include "proc_status.h"
 #include "storage/bank.h"
 #include "storage/bank_json.h"
 #include "storage/file_io.h"
@@ -58,22 +59,6 @@ void BankLoad(benchmark::State& state)
         benchmark::DoNotOptimize(bank.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
-}
-
-// A figure of /proc/self/status in bytes, 0 when it cannot be read.
-std::int64_t status_bytes(const char* field)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    long long kb = 0;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            std::sscanf(line + length + 1, "%lld", &kb);
-    std::fclose(status);
-    return kb * 1024;
 }
 
 // The memory of one load, as multiples of the file's size: at its peak (the

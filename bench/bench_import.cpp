@@ -12,6 +12,7 @@
 //   build/test/bench/bench_import
 #include "exchange/gift.h"
 #include "exchange/moodle_xml.h"
+#include "proc_status.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -78,31 +79,21 @@ void parse(const std::string& bytes)
         std::fprintf(stderr, "the floor's parse failed: %s\n", qPrintable(reader.errorString()));
 }
 
-// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
-double status_bytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(key))
-            return std::stod(line.substr(line.find(':') + 1)) * 1024;
-    return 0;
-}
-
 // How far the resident memory rises above where it stood while `work` runs.
 template <typename Work> double peak_growth(Work work)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
-    const double before = status_bytes("VmRSS");
+    const auto before = static_cast<double>(status_bytes("VmRSS"));
     work();
-    return status_bytes("VmHWM") - before;
+    return static_cast<double>(status_bytes("VmHWM")) - before;
 }
 
-void BM_MoodleXmlImport(benchmark::State& state)
+// Imports `bytes` against the floor's parse of them, in turns; the counters
+// named at the top of this file.
+void import_against_parse(benchmark::State& state, const std::string& bytes)
 {
     using Clock = std::chrono::steady_clock;
-    const std::string& bytes = file();
     std::size_t questions = 0;
     const double peak = peak_growth([&] { questions = import_moodle_xml(bytes).questions.size(); });
     std::chrono::duration<double, std::milli> figure { 0 };
@@ -128,6 +119,8 @@ void BM_MoodleXmlImport(benchmark::State& state)
     state.counters["peak_mb"] = peak / (1 << 20);
     state.counters["memory_ratio"] = peak / double(bytes.size());
 }
+
+void BM_MoodleXmlImport(benchmark::State& state) { import_against_parse(state, file()); }
 BENCHMARK(BM_MoodleXmlImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 // A Moodle XML file of about 30 MB of short questions without pictures, as a
@@ -150,35 +143,7 @@ const std::string& text_file()
     return bytes;
 }
 
-void BM_MoodleXmlManyQuestions(benchmark::State& state)
-{
-    using Clock = std::chrono::steady_clock;
-    const std::string& bytes = text_file();
-    std::size_t questions = 0;
-    const double peak = peak_growth([&] { questions = import_moodle_xml(bytes).questions.size(); });
-    std::chrono::duration<double, std::milli> figure { 0 };
-    std::chrono::duration<double, std::milli> floor { 0 };
-    for (auto _ : state) {
-        const auto before = Clock::now();
-        parse(bytes);
-        const auto between = Clock::now();
-        const ImportResult result = import_moodle_xml(bytes);
-        const auto after = Clock::now();
-        if (result.questions.size() != questions || !result.skipped.empty())
-            state.SkipWithError("the questions were not all imported");
-        floor += between - before;
-        figure += after - between;
-        state.SetIterationTime(std::chrono::duration<double>(after - between).count());
-    }
-    const double n = double(state.iterations());
-    state.counters["questions"] = double(questions);
-    state.counters["figure_ms"] = figure.count() / n;
-    state.counters["floor_ms"] = floor.count() / n;
-    state.counters["ratio"] = figure.count() / floor.count();
-    state.counters["file_mb"] = double(bytes.size()) / (1 << 20);
-    state.counters["peak_mb"] = peak / (1 << 20);
-    state.counters["memory_ratio"] = peak / double(bytes.size());
-}
+void BM_MoodleXmlManyQuestions(benchmark::State& state) { import_against_parse(state, text_file()); }
 BENCHMARK(BM_MoodleXmlManyQuestions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A GIFT file of about `megabytes` MB of short questions of every kind a

@@ -6,6 +6,4 @@
 // resident memory in bytes, on one line.
 void report_first_paint();
 
-// The resident memory of this process now, from /proc/self/status; 0 when it
-// cannot be read. `field` is VmRSS or VmHWM.
-long long status_bytes(const char* field);
+#include "proc_status.h" // status_bytes, for the children's own figures
