@@ -3,6 +3,7 @@
 // a second.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_graph_page
 #include "app/app.h"
+#include "app/every_page.h"
 #include "graphs/chart_window.h"
 #include "graphs/graph_page.h"
 #include "graphs/point_table_view.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    App app;
+    App app({}, every_page);
     app.show();
     app.show<GraphPage>();
     window = &app;

@@ -13,6 +13,7 @@
 #include "large_bank.h"
 
 #include "app/app.h"
+#include "app/every_page.h"
 #include "storage/settings.h"
 #include "teacher/credentials.h"
 #include "teacher/teacher_login.h"
@@ -84,7 +85,7 @@ void TwoLoginsAgainstBankFile(benchmark::State& state)
     double second = 0;
     double end = 0;
     for (auto _ : state) {
-        App window([path] { return BankFile(path, settings::DEFAULT_DB_KEY); });
+        App window([path] { return BankFile(path, settings::DEFAULT_DB_KEY); }, every_page);
         window.show();
         while (!window.all_pages_built())
             QCoreApplication::processEvents();

@@ -3,10 +3,12 @@
 // program's own start-up (bench_startup_app, run_application as main runs it)
 // and of a bare QWidget linked against Qt Widgets alone (bench_bare_window),
 // started in turns in the same run. Each figure is the best of its turns;
-// ratio and memory_ratio are the program's over the bare window's. A third
-// child, the bare window linked against every library the program links
-// (bench_bare_window_linked), tells the loading of those libraries apart from
-// the program's own work: linked_ms and linked_MB.
+// ratio and memory_ratio are the program's over the bare window's. The program
+// then builds its other pages from its pages library: pages_ready_ms, from the
+// start. A third child, the bare window linked against every library the
+// program and its pages library load (bench_bare_window_linked), shows what
+// the first paint would cost were the pages linked into the program:
+// linked_ms and linked_MB.
 //
 // The program starts as in a classroom after a lost connection: a teacher
 // account in the settings and one pupil's attempt waiting in the spool (written
@@ -60,6 +62,7 @@ std::string beside_this_program(const char* name)
 struct Sample {
     double seconds = 0; // from just before the start to the first paint
     double resident_mb = 0; // at the first paint
+    double ready_seconds = 0; // from just before the start to every page built (the program only)
     double peak_mb = 0; // after every page, when asked for
 };
 
@@ -95,11 +98,12 @@ Sample run_child(const std::string& program, const char* argument = nullptr)
         ::waitpid(child, &status, 0);
     long long painted = 0;
     long long resident = 0;
+    long long ready = 0;
     long long peak = 0;
-    if (spawned != 0 || std::sscanf(text.c_str(), "%lld %lld %lld", &painted, &resident, &peak) < 2)
+    if (spawned != 0 || std::sscanf(text.c_str(), "%lld %lld %lld %lld", &painted, &resident, &ready, &peak) < 2)
         throw std::runtime_error(program + " did not report its first paint: " + text);
     return { (static_cast<double>(painted) - start) / 1e9, static_cast<double>(resident) / (1 << 20),
-        static_cast<double>(peak) / (1 << 20) };
+        ready > 0 ? (static_cast<double>(ready) - start) / 1e9 : 0, static_cast<double>(peak) / (1 << 20) };
 }
 
 // A folder of its own for the settings, data and working folder of every start.
@@ -152,11 +156,12 @@ void StartupAgainstBareWindow(benchmark::State& state)
     const std::vector<std::string> bare { beside_this_program("bench_bare_window"),
         beside_this_program("bench_bare_window_linked") };
     constexpr double NONE = std::numeric_limits<double>::infinity();
-    Sample figure { NONE, NONE };
-    std::vector<Sample> floors(bare.size(), Sample { NONE, NONE });
+    Sample figure { NONE, NONE, NONE };
+    std::vector<Sample> floors(bare.size(), Sample { NONE, NONE, NONE });
     auto keep_best = [](Sample& best, const Sample& sample) {
         best.seconds = std::min(best.seconds, sample.seconds);
         best.resident_mb = std::min(best.resident_mb, sample.resident_mb);
+        best.ready_seconds = std::min(best.ready_seconds, sample.ready_seconds);
     };
     for (auto _ : state) {
         // In turns, each first in its turn, so that a busy moment of the
@@ -184,13 +189,16 @@ void StartupAgainstBareWindow(benchmark::State& state)
     state.counters["memory_ratio"] = figure.resident_mb / floor.resident_mb;
     state.counters["linked_ms"] = linked.seconds * 1e3;
     state.counters["linked_MB"] = linked.resident_mb;
+    state.counters["pages_ready_ms"] = figure.ready_seconds * 1e3;
     std::snprintf(summary, sizeof summary,
         "first paint %.1f ms against %.1f ms for a bare window: %.2fx (goal at most 1.30x); "
         "%.1f MB against %.1f MB: %.2fx (goal at most 1.20x)\n"
-        "the bare window with the program's libraries: %.1f ms, %.1f MB; the program against it: %.2fx, %.2fx\n",
+        "every page built from the pages library %.1f ms after the start\n"
+        "the bare window loading every library of the program and its pages: %.1f ms, %.1f MB; "
+        "the program against it: %.2fx, %.2fx\n",
         figure.seconds * 1e3, floor.seconds * 1e3, figure.seconds / floor.seconds, figure.resident_mb,
-        floor.resident_mb, figure.resident_mb / floor.resident_mb, linked.seconds * 1e3, linked.resident_mb,
-        figure.seconds / linked.seconds, figure.resident_mb / linked.resident_mb);
+        floor.resident_mb, figure.resident_mb / floor.resident_mb, figure.ready_seconds * 1e3, linked.seconds * 1e3,
+        linked.resident_mb, figure.seconds / linked.seconds, figure.resident_mb / linked.resident_mb);
 }
 
 // The most resident at once after the program has shown every page once.

@@ -1,3 +1,3 @@
 #include "app/startup.h"
 
-int main(int argc, char** argv) { return run_application(argc, argv); }
+int main(int argc, char** argv) { return run_application(argc, argv, pages_library()); }

@@ -1,20 +1,14 @@
 #include "app/startup.h"
 
-#include "app/app.h"
-#include "journal/run_attempt.h"
-#include "journal/spool.h"
-#include "lesson/lesson_setup.h"
-#include "storage/bank.h"
+#include "storage/error.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
-#include <cstdio>
-#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,32 +34,22 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// Attempts left in the spool go to the journal in a thread of their own, so
-// that a server out of reach never holds the window back; the database is not
-// touched when none wait. Then the lessons left open are closed: their pupils'
-// attempts in progress end as abandoned. One thread does both, so that they
-// never take the same spooled file at once.
-void deliver_and_close(const App::BankSource& bank)
+// The name of the library's one entry: a new page set, owned by the caller.
+constexpr char PAGES_ENTRY[] = "uchebnaya_sistema_pages";
+constexpr char PAGES_FILE[] = "uchebnaya-sistema-pages.so";
+
+// Beside the program, as it is built, or where it is installed.
+QString installed_pages_library()
 {
-    const QString spool = default_spool_folder();
-    if (spooled_count(spool) > 0) {
-        try {
-            deliver_waiting(bank().path(), spool);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "journal: spooled attempts stay in the spool: %s\n", error.what());
-        }
-    }
-    close_open_lessons();
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QString::fromLatin1(PAGES_FILE));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(
+        here.filePath(QStringLiteral(UCH_PAGES_FROM_PROGRAM) + u'/' + QString::fromLatin1(PAGES_FILE)));
 }
 
 } // namespace
-
-void deliver_after_first_paint(App& window, std::future<void>& delivery)
-{
-    // Not even the settings are read before the window has painted.
-    window.after_first_paint(
-        [&window, &delivery] { delivery = std::async(std::launch::async, deliver_and_close, window.bank_source()); });
-}
 
 void install_translation()
 {
@@ -77,7 +61,27 @@ void install_translation()
     QCoreApplication::installTranslator(new ButtonTexts(qApp));
 }
 
-int run_application(int argc, char** argv, const std::function<void(App&)>& painted)
+App::PageLoader pages_library(const QString& given)
+{
+    return [given]() -> std::unique_ptr<PageSet> {
+        const QString path = given.isEmpty() ? installed_pages_library() : given;
+        // Never unloaded: its pages live as long as the window.
+        QLibrary library(path);
+        using Entry = PageSet* (*)();
+        const auto entry = reinterpret_cast<Entry>(library.resolve(PAGES_ENTRY));
+        if (entry == nullptr) {
+            const QString shown = QDir::toNativeSeparators(path);
+            throw AppError("cannot load " + path.toStdString() + ": " + library.errorString().toStdString(),
+                QFileInfo::exists(path)
+                    ? u"Часть программы не загрузилась из файла «%1»: %2\n\nПереустановите программу."_s.arg(
+                        shown, library.errorString())
+                    : u"Часть программы не найдена: нет файла «%1».\n\nПереустановите программу."_s.arg(shown));
+        }
+        return std::unique_ptr<PageSet>(entry());
+    };
+}
+
+int run_application(int argc, char** argv, App::PageLoader pages, const std::function<void(App&)>& painted)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"uchebnaya-sistema"_s);
@@ -86,11 +90,9 @@ int run_application(int argc, char** argv, const std::function<void(App&)>& pain
     // Chart windows are top-level windows of this same application and event
     // loop; the program ends when the last window, main or chart, is closed.
     QApplication::setQuitOnLastWindowClosed(true);
-    App window;
+    App window({}, std::move(pages));
     if (painted)
         window.after_first_paint([&] { painted(window); });
-    std::future<void> delivery;
-    deliver_after_first_paint(window, delivery);
     window.show();
     return QApplication::exec();
 }

@@ -2,8 +2,8 @@
 // paint, every other page and the spool's delivery after it, and nothing lost
 // for a page or a spooled attempt asked for meanwhile.
 #include "app/app.h"
+#include "app/every_page.h"
 #include "app/main_page.h"
-#include "app/startup.h"
 #include "journal/attempt.h"
 #include "journal/journal_db.h"
 #include "journal/journal_settings.h"

@@ -1,5 +1,7 @@
 #include "support/app_session.h"
 
+#include "app/every_page.h"
+
 #include <QTest>
 
 void AppSession::prepare()
@@ -10,7 +12,7 @@ void AppSession::prepare()
 
 bool AppSession::open(bool shown)
 {
-    app = std::make_unique<App>([folder = sandbox->path()] { return bank_file_from_settings(folder); });
+    app = std::make_unique<App>([folder = sandbox->path()] { return bank_file_from_settings(folder); }, every_page);
     if (!shown)
         return true;
     app->show();

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/every_page.h"
 #include "app/main_page.h"
 #include "fixtures.h"
 #include "support/app_session.h"
@@ -69,7 +70,7 @@ private slots:
     void two_windows_adding_a_test_each_keep_both()
     {
         enter({});
-        App other([folder = sandbox->path()] { return bank_file_from_settings(folder); });
+        App other([folder = sandbox->path()] { return bank_file_from_settings(folder); }, every_page);
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         auto* other_panel = other.frame<TeacherPanel>();
