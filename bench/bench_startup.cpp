@@ -8,7 +8,9 @@
 // start. A third child, the bare window linked against every library the
 // program and its pages library load (bench_bare_window_linked), shows what
 // the first paint would cost were the pages linked into the program:
-// linked_ms and linked_MB.
+// linked_ms and linked_MB. A fourth, the bare window showing the mode-choice
+// page's heading and buttons in the program's fonts (bench_bare_window_text),
+// is Qt's own cost of a first paint with text: text_ms and text_MB.
 //
 // The program starts as in a classroom after a lost connection: a teacher
 // account in the settings and one pupil's attempt waiting in the spool (written
@@ -141,7 +143,7 @@ struct Sandbox {
 };
 
 // The figures of StartupAgainstBareWindow in words, printed after the table.
-char summary[1024] = "";
+char summary[2048] = "";
 
 Sandbox& sandbox()
 {
@@ -154,7 +156,7 @@ void StartupAgainstBareWindow(benchmark::State& state)
     Sandbox& box = sandbox();
     const std::string program = beside_this_program("bench_startup_app");
     const std::vector<std::string> bare { beside_this_program("bench_bare_window"),
-        beside_this_program("bench_bare_window_linked") };
+        beside_this_program("bench_bare_window_linked"), beside_this_program("bench_bare_window_text") };
     constexpr double NONE = std::numeric_limits<double>::infinity();
     Sample figure { NONE, NONE, NONE };
     std::vector<Sample> floors(bare.size(), Sample { NONE, NONE, NONE });
@@ -181,6 +183,7 @@ void StartupAgainstBareWindow(benchmark::State& state)
     }
     const Sample& floor = floors[0];
     const Sample& linked = floors[1];
+    const Sample& text = floors[2];
     state.counters["figure_ms"] = figure.seconds * 1e3;
     state.counters["floor_ms"] = floor.seconds * 1e3;
     state.counters["ratio"] = figure.seconds / floor.seconds;
@@ -190,15 +193,20 @@ void StartupAgainstBareWindow(benchmark::State& state)
     state.counters["linked_ms"] = linked.seconds * 1e3;
     state.counters["linked_MB"] = linked.resident_mb;
     state.counters["pages_ready_ms"] = figure.ready_seconds * 1e3;
+    state.counters["text_ms"] = text.seconds * 1e3;
+    state.counters["text_MB"] = text.resident_mb;
     std::snprintf(summary, sizeof summary,
         "first paint %.1f ms against %.1f ms for a bare window: %.2fx (goal at most 1.30x); "
         "%.1f MB against %.1f MB: %.2fx (goal at most 1.20x)\n"
         "every page built from the pages library %.1f ms after the start\n"
         "the bare window loading every library of the program and its pages: %.1f ms, %.1f MB; "
+        "the program against it: %.2fx, %.2fx\n"
+        "the bare window showing the mode-choice page's text in the program's fonts: %.1f ms, %.1f MB; "
         "the program against it: %.2fx, %.2fx\n",
         figure.seconds * 1e3, floor.seconds * 1e3, figure.seconds / floor.seconds, figure.resident_mb,
         floor.resident_mb, figure.resident_mb / floor.resident_mb, figure.ready_seconds * 1e3, linked.seconds * 1e3,
-        linked.resident_mb, figure.seconds / linked.seconds, figure.resident_mb / linked.resident_mb);
+        linked.resident_mb, figure.seconds / linked.seconds, figure.resident_mb / linked.resident_mb,
+        text.seconds * 1e3, text.resident_mb, figure.seconds / text.seconds, figure.resident_mb / text.resident_mb);
 }
 
 // The most resident at once after the program has shown every page once.
