@@ -93,6 +93,25 @@ protected:
     QString bank_path() const { return QString::fromStdString(db); }
 };
 
+// Every byte of every length and alignment, whole blocks or not, is XORed with
+// the key once: the wide and the narrow paths meet without a gap or an overlap.
+TEST(Scramble, EveryByteAtEveryLengthAndAlignment)
+{
+    std::string bytes(300 + 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + 1);
+    for (std::size_t offset = 0; offset < 3; ++offset)
+        for (std::size_t length = 0; length <= 300; ++length) {
+            std::string changed = bytes;
+            scramble(changed.data() + offset, length, 0xA5);
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const bool inside = i >= offset && i < offset + length;
+                ASSERT_EQ(changed[i], static_cast<char>(inside ? bytes[i] ^ 0xA5 : bytes[i]))
+                    << "offset " << offset << ", length " << length << ", byte " << i;
+            }
+        }
+}
+
 TEST_F(BankFiles, GoldenBankIsWrittenByteForByte)
 {
     const std::string golden = read_bytes(GOLDEN_JSON);
