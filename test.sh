@@ -38,7 +38,12 @@ trap stop_test_postgres EXIT
 
 build_and_test "$here/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "$sanitize" -eq 1 ]; then
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    # The runtime's own tracking of the thread-local storage of libraries loaded
+    # while running (Qt's image plugins, the pages library) can meet a slot that
+    # was never filled and crash the leak check at exit, depending on how the
+    # test program happens to be laid out; leaks are still checked, that storage
+    # is not scanned.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     build_and_test "$here/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DUCH_SANITIZE=ON -DUCH_BUILD_BENCH=OFF
