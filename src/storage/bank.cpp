@@ -140,9 +140,10 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
     constexpr std::size_t PIECE = 128 * 1024;
     char* const start = data.get();
     size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
-        scramble(piece, length, key);
         if (runs != nullptr)
-            runs->scan(start, static_cast<std::size_t>(piece - start), length);
+            runs->unscramble_and_scan(start, static_cast<std::size_t>(piece - start), length, key);
+        else
+            scramble(piece, length, key);
     });
     if (file.error() != 0)
         read_failed(path, file.error());

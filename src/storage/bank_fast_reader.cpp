@@ -307,6 +307,51 @@ std::size_t next_block(const char* text, std::size_t block, std::size_t end, boo
     return block;
 }
 
+#if defined(__x86_64__)
+// Unscrambles the whole blocks of 64 bytes of `text`, `size` bytes long, with
+// `key` and sets bit i of `plain_bits` (zeroed here, a bit per block) when block
+// i is all plain afterwards, in one pass. Returns the count of whole blocks; the
+// bytes after them are left as they are.
+__attribute__((target("avx2"))) std::size_t unscramble_blocks_avx2(
+    char* text, std::size_t size, unsigned char key, std::uint64_t* plain_bits)
+{
+    const __m256i mask = _mm256_set1_epi8(static_cast<char>(key));
+    const std::size_t blocks = size / 64;
+    for (std::size_t word = 0; word * 64 < blocks; ++word) {
+        std::uint64_t bits = 0;
+        const std::size_t last = std::min(blocks, word * 64 + 64);
+        for (std::size_t block = word * 64; block < last; ++block) {
+            auto* at = reinterpret_cast<__m256i*>(text + block * 64);
+            const __m256i first = _mm256_xor_si256(_mm256_loadu_si256(at), mask);
+            const __m256i second = _mm256_xor_si256(_mm256_loadu_si256(at + 1), mask);
+            _mm256_storeu_si256(at, first);
+            _mm256_storeu_si256(at + 1, second);
+            const bool all_plain
+                = plain_32(reinterpret_cast<const char*>(at)) && plain_32(reinterpret_cast<const char*>(at + 1));
+            bits |= std::uint64_t(all_plain) << (block - word * 64);
+        }
+        plain_bits[word] = bits;
+    }
+    return blocks;
+}
+#endif
+
+// The first of `blocks` blocks from `block` on whose bit in `bits` is `value`;
+// `blocks` when none is.
+std::size_t next_bit(const std::uint64_t* bits, std::size_t block, std::size_t blocks, bool value)
+{
+    while (block < blocks) {
+        std::uint64_t word = bits[block / 64];
+        if (!value)
+            word = ~word;
+        word &= ~std::uint64_t(0) << (block % 64);
+        if (word != 0)
+            return std::min(blocks, block / 64 * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+        block = block / 64 * 64 + 64;
+    }
+    return blocks;
+}
+
 // The bank read straight from `data` (padded), or nullopt at any doubt; from
 // `parsed` (padded) instead when it is given, the text with `left_out` left out.
 std::optional<Bank> read_fast(const std::shared_ptr<const char[]>& data, std::size_t size, const char* parsed = nullptr,
@@ -371,6 +416,46 @@ void PlainRuns::scan(const char* text, std::size_t from, std::size_t length)
     // A short last piece: the end of the file.
     if (block < end && in_streak_)
         close(text, block, end);
+}
+
+void PlainRuns::unscramble_and_scan(char* text, std::size_t from, std::size_t length, unsigned char key)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        // A bit per block, for up to 128 KB at a time.
+        constexpr std::size_t STEP = 32 * 64 * 64;
+        std::array<std::uint64_t, STEP / 64 / 64> bits {};
+        for (std::size_t at = from, end = from + length; at < end;) {
+            const std::size_t step = std::min(STEP, end - at);
+            const std::size_t blocks = unscramble_blocks_avx2(text + at, step, key, bits.data());
+            scramble(text + at + blocks * 64, step - blocks * 64, key);
+            walk(text, at, step, bits.data(), blocks);
+            at += step;
+        }
+        return;
+    }
+#endif
+    scramble(text + from, length, key);
+    scan(text, from, length);
+}
+
+void PlainRuns::walk(
+    const char* text, std::size_t from, std::size_t length, const std::uint64_t* plain_bits, std::size_t blocks)
+{
+    const std::size_t end = from + length;
+    for (std::size_t block = next_bit(plain_bits, 0, blocks, !in_streak_); block < blocks;
+         block = next_bit(plain_bits, block + 1, blocks, !in_streak_)) {
+        if (in_streak_) {
+            close(text, from + block * 64, end);
+        } else {
+            in_streak_ = true;
+            streak_ = from + block * 64;
+        }
+    }
+    // A short last piece: the end of the file.
+    if (blocks * 64 < length && in_streak_)
+        close(text, from + blocks * 64, end);
 }
 
 // Ends the streak of plain blocks before `end`, the start of a block that is not

@@ -2,6 +2,7 @@
 
 #include "storage/bank.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,11 +56,18 @@ public:
     // Looks at `length` more bytes of `text` from `from`, the count seen so far
     // (a multiple of 64, except at the end).
     void scan(const char* text, std::size_t from, std::size_t length);
+    // Unscrambles the same bytes with `key` (see scramble) and looks at them, as
+    // scramble and then scan would, in one pass where the processor has AVX2.
+    void unscramble_and_scan(char* text, std::size_t from, std::size_t length, unsigned char key);
     // The stretches found in the `size` bytes of `text`, all of them scanned.
     std::vector<Run> finish(const char* text, std::size_t size);
 
 private:
     void close(const char* text, std::size_t end, std::size_t size);
+    // scan, for `length` bytes from `from` whose first `blocks` blocks of 64 are
+    // all plain where their bit in `plain_bits` is set.
+    void walk(
+        const char* text, std::size_t from, std::size_t length, const std::uint64_t* plain_bits, std::size_t blocks);
 
     std::vector<Run> runs_;
     std::size_t streak_ = 0; // the first of the plain blocks just seen

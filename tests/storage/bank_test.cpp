@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -108,6 +109,72 @@ TEST(Scramble, EveryByteAtEveryLengthAndAlignment)
                 const bool inside = i >= offset && i < offset + length;
                 ASSERT_EQ(changed[i], static_cast<char>(inside ? bytes[i] ^ 0xA5 : bytes[i]))
                     << "offset " << offset << ", length " << length << ", byte " << i;
+            }
+        }
+}
+
+// Unscrambling and looking for long plain stretches in one pass finds what
+// unscrambling first and looking afterwards finds, piece by piece as a file is
+// read: stretches across pieces and steps, quotes, escapes, control and
+// non-ASCII bytes near their edges, spoilt long stretches, a short last piece.
+TEST(PlainRuns, OnePassFindsWhatTwoPassesFind)
+{
+    std::mt19937 random(11);
+    const std::string_view base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::string text;
+    while (text.size() < std::size_t(3) << 20) {
+        switch (pick(4)) {
+        case 0:
+            text += "{\"q\": \"Вопрос с \\\"кавычками\\\" и\\tтабуляцией\", \"n\": 12},\n";
+            break;
+        case 1:
+        case 2: {
+            // A long string; every other one spoilt in its middle.
+            const bool spoilt = pick(2) == 0;
+            const std::size_t length = 4000 + pick(20000);
+            text += '"';
+            for (std::size_t i = 0; i < length; ++i)
+                text += spoilt && i == length / 2 ? "\\\x01\x7f\xd0"[pick(4)] : base64[pick(base64.size())];
+            text += '"';
+            break;
+        }
+        default:
+            text += std::string(pick(200), ' ');
+        }
+    }
+    // Whole blocks only; and a long last string whose closing quote lies in the
+    // short last piece, three bytes before the end.
+    const std::string whole = text.substr(0, text.size() / 64 * 64);
+    std::string ending = "\"";
+    for (int i = 0; i < 5000; ++i)
+        ending += base64[pick(base64.size())];
+    ending += "\"]}";
+    std::string cut_short = whole.substr(0, whole.size() - 64 * 100);
+    cut_short.resize(cut_short.size() + (64 + 3 - (cut_short.size() + ending.size()) % 64) % 64, ' ');
+    cut_short += ending;
+    ASSERT_EQ(cut_short.size() % 64, 3u);
+    const unsigned char key = 0x5A;
+    for (const std::size_t piece : { std::size_t(128 * 1024), std::size_t(64 * 1007), std::size_t(64 * 4800) })
+        for (const std::string& original : { whole, cut_short }) {
+            std::string two_passes = scrambled(original, key);
+            std::string one_pass = two_passes;
+            PlainRuns looked_after;
+            PlainRuns looked_at_once;
+            for (std::size_t at = 0; at < original.size(); at += piece) {
+                const std::size_t length = std::min(piece, original.size() - at);
+                scramble(two_passes.data() + at, length, key);
+                looked_after.scan(two_passes.data(), at, length);
+                looked_at_once.unscramble_and_scan(one_pass.data(), at, length, key);
+            }
+            ASSERT_EQ(one_pass, original);
+            const std::vector<PlainRuns::Run> expected = looked_after.finish(two_passes.data(), original.size());
+            const std::vector<PlainRuns::Run> found = looked_at_once.finish(one_pass.data(), original.size());
+            ASSERT_GT(expected.size(), 50u);
+            ASSERT_EQ(found.size(), expected.size()) << "pieces of " << piece;
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                EXPECT_EQ(found[i].start, expected[i].start) << "stretch " << i << ", pieces of " << piece;
+                EXPECT_EQ(found[i].size, expected[i].size) << "stretch " << i << ", pieces of " << piece;
             }
         }
 }
