@@ -136,8 +136,11 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
         read_failed(path, EFBIG);
     }
     // Each piece is unscrambled as soon as it is read, while it is still in the
-    // cache: a large bank's bytes then pass through memory once, not twice.
-    constexpr std::size_t PIECE = 128 * 1024;
+    // cache: a large bank's bytes then pass through memory once, not twice. A
+    // piece of one huge page (2 MB) still fits the processor's last cache and
+    // takes a sixteenth of the reads of 128 KB ones (measured: 1.70 against 1.82
+    // times a raw read for a bank of 116 MB; 4 MB and more are slower again).
+    constexpr std::size_t PIECE = std::size_t(2) << 20;
     char* const start = data.get();
     size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
         if (runs != nullptr)
