@@ -67,7 +67,9 @@ public:
     // False at any doubt; `bank` is then of no use.
     bool read(od::document& doc, Bank& bank)
     {
-        if (!each_element(doc, [&](od::value lab_value) { return lab(lab_value, bank.emplace_back()); }))
+        if (!each_element(
+                doc, [&](od::value lab_value) { return lab(lab_value, bank.emplace_back()); },
+                [&](std::size_t count) { bank.reserve(count); }))
             return false;
         // Nothing may follow the bank.
         const char* rest = nullptr;
@@ -80,11 +82,16 @@ public:
 private:
     // Calls `element` on each element of the list `value` (a value or the whole
     // document); false when it is no list or `element` gives false.
-    template <typename List, typename Element> static bool each_element(List& value, Element element)
+    // Calls `element` on each element of the array `value`, after `reserve` is
+    // told how many there are (the records then take their room at once).
+    template <typename List, typename Element, typename Reserve>
+    static bool each_element(List& value, Element element, Reserve reserve)
     {
         od::array array;
-        if (value.get_array().get(array) != simdjson::SUCCESS)
+        std::size_t count = 0;
+        if (value.get_array().get(array) != simdjson::SUCCESS || array.count_elements().get(count) != simdjson::SUCCESS)
             return false;
+        reserve(count);
         for (auto item : array) {
             od::value item_value;
             if (item.get(item_value) != simdjson::SUCCESS || !element(item_value))
@@ -148,7 +155,9 @@ private:
             case TEST_NAME:
                 return text(member, lab.name);
             case TEST_QUESTIONS:
-                return each_element(member, [&](od::value q) { return question(q, lab.questions.emplace_back()); });
+                return each_element(
+                    member, [&](od::value q) { return question(q, lab.questions.emplace_back()); },
+                    [&](std::size_t count) { lab.questions.reserve(count); });
             case TEST_SETTINGS:
                 return settings(member, lab.settings);
             }
@@ -179,7 +188,9 @@ private:
             case QUESTION_TEXT:
                 return text(member, q.question);
             case QUESTION_ANSWERS:
-                return each_element(member, [&](od::value answer) { return text(answer, q.answers.emplace_back()); });
+                return each_element(
+                    member, [&](od::value answer) { return text(answer, q.answers.emplace_back()); },
+                    [&](std::size_t count) { q.answers.reserve(count); });
             case QUESTION_CORRECT:
                 return integer(member, q.correct);
             case QUESTION_POINTS:
