@@ -148,14 +148,25 @@ void BankRawReadHugePages(benchmark::State& state)
 // A load against its floor, the raw read of the same file into the load's own
 // kind of buffer, timed in turns in the same run: figure_ms is the load,
 // floor_ms the read, ratio the one over the other (each the fastest of its
-// turns). The benchmark's own time is the load's.
+// turns). The benchmark's own time is the load's. A large bank is read by two
+// threads, so the same raw read by two threads is timed too: floor_two_ms, and
+// ratio_two the load over it.
 void BankLoadAgainstRawRead(benchmark::State& state)
 {
     Fixture& f = fixture();
     using Clock = std::chrono::steady_clock;
     double figure = std::numeric_limits<double>::infinity();
     double floor = std::numeric_limits<double>::infinity();
+    double floor_two = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
+        const auto before = Clock::now();
+        {
+            const std::shared_ptr<char[]> buffer = fresh_buffer(f.bytes.size() + 64);
+            RegularFile file(f.file.path());
+            file.read_together(buffer.get(), f.bytes.size(), std::size_t(2) << 20, 2, [](char*, std::size_t) {});
+            benchmark::DoNotOptimize(buffer.get());
+        }
+        floor_two = std::min(floor_two, std::chrono::duration<double>(Clock::now() - before).count());
         BankFile::forget_snapshots();
         const auto start = Clock::now();
         {
@@ -177,6 +188,8 @@ void BankLoadAgainstRawRead(benchmark::State& state)
     state.counters["figure_ms"] = figure * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = figure / floor;
+    state.counters["floor_two_ms"] = floor_two * 1e3;
+    state.counters["ratio_two"] = figure / floor_two;
 }
 
 // The floor for writing: the same bytes written through a synced temporary file

@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -106,6 +107,16 @@ bool lock_is_stale(QLockFile& lock, const std::string& path)
 
 thread_local std::function<void(LockWait)> lock_waiter;
 
+// From this size on a bank is read by two threads where the processor has two
+// cores: below it, starting the second thread costs more than it saves.
+constexpr std::size_t READ_TOGETHER_FROM = std::size_t(8) << 20;
+
+bool two_cores()
+{
+    static const bool two = std::thread::hardware_concurrency() >= 2;
+    return two;
+}
+
 // The whole content of an existing regular file, unscrambled with `key`,
 // followed by JSON_PADDING zero bytes, and the file's status. Returns false when
 // there is no file at `path`.
@@ -142,14 +153,28 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
     // times a raw read for a bank of 116 MB; 4 MB and more are slower again).
     constexpr std::size_t PIECE = std::size_t(2) << 20;
     char* const start = data.get();
-    size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
-        if (runs != nullptr)
-            runs->unscramble_and_scan(start, static_cast<std::size_t>(piece - start), length, key);
-        else
-            scramble(piece, length, key);
-    });
-    if (file.error() != 0)
-        read_failed(path, file.error());
+    if (runs != nullptr && expected >= READ_TOGETHER_FROM && two_cores()) {
+        // A large bank is read by two threads at once, each piece unscrambled and
+        // looked at by the thread that read it, in that core's cache (measured:
+        // a bank of 116 MB loads in 1.13 times a plain read by one thread, against
+        // 1.7 to 1.85 times when one thread reads it).
+        std::vector<std::uint64_t> marks((expected + PlainRuns::MARKED_BYTES - 1) / PlainRuns::MARKED_BYTES);
+        size = file.read_together(start, expected, PIECE, 2, [&](char* piece, std::size_t length) {
+            PlainRuns::unscramble_and_mark(start, static_cast<std::size_t>(piece - start), length, key, marks.data());
+        });
+        if (file.error() != 0)
+            read_failed(path, file.error());
+        runs->take_marks(start, size, marks.data());
+    } else {
+        size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
+            if (runs != nullptr)
+                runs->unscramble_and_scan(start, static_cast<std::size_t>(piece - start), length, key);
+            else
+                scramble(piece, length, key);
+        });
+        if (file.error() != 0)
+            read_failed(path, file.error());
+    }
     std::memset(data.get() + size, 0, JSON_PADDING);
     return true;
 }

@@ -451,6 +451,33 @@ void PlainRuns::unscramble_and_scan(char* text, std::size_t from, std::size_t le
     scan(text, from, length);
 }
 
+void PlainRuns::unscramble_and_mark(
+    char* text, std::size_t from, std::size_t length, unsigned char key, std::uint64_t* marks)
+{
+    std::uint64_t* const bits = marks + from / MARKED_BYTES;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const std::size_t blocks = unscramble_blocks_avx2(text + from, length, key, bits);
+        scramble(text + from + blocks * 64, length - blocks * 64, key);
+        return;
+    }
+#endif
+    scramble(text + from, length, key);
+    const std::size_t blocks = length / 64;
+    for (std::size_t word = 0; word * 64 < blocks; ++word) {
+        std::uint64_t plain_blocks = 0;
+        for (std::size_t block = word * 64; block < std::min(blocks, word * 64 + 64); ++block)
+            plain_blocks |= std::uint64_t(plain_block(text + from + block * 64)) << (block - word * 64);
+        bits[word] = plain_blocks;
+    }
+}
+
+void PlainRuns::take_marks(const char* text, std::size_t size, const std::uint64_t* marks)
+{
+    walk(text, 0, size, marks, size / 64);
+}
+
 void PlainRuns::walk(
     const char* text, std::size_t from, std::size_t length, const std::uint64_t* plain_bits, std::size_t blocks)
 {

@@ -62,6 +62,17 @@ public:
     // The stretches found in the `size` bytes of `text`, all of them scanned.
     std::vector<Run> finish(const char* text, std::size_t size);
 
+    // The same for pieces read in any order, by several threads at once: each
+    // piece, beginning at a multiple of MARKED_BYTES, is unscrambled with `key`
+    // and its blocks of 64 bytes marked plain or not in `marks` (a bit each, so a
+    // word per MARKED_BYTES, which pieces never share); once every piece is in,
+    // take_marks looks at the marks of all `size` bytes as scan would have, and
+    // finish gives the stretches.
+    static constexpr std::size_t MARKED_BYTES = 64 * 64;
+    static void unscramble_and_mark(
+        char* text, std::size_t from, std::size_t length, unsigned char key, std::uint64_t* marks);
+    void take_marks(const char* text, std::size_t size, const std::uint64_t* marks);
+
 private:
     void close(const char* text, std::size_t end, std::size_t size);
     // scan, for `length` bytes from `from` whose first `blocks` blocks of 64 are

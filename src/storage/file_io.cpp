@@ -6,12 +6,16 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -97,6 +101,57 @@ std::size_t RegularFile::read(
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::size_t RegularFile::read_together(char* into, std::size_t size, std::size_t piece, unsigned hands,
+    const std::function<void(char*, std::size_t)>& each)
+{
+    if (error_ != 0 || hands < 2 || size <= piece)
+        return read(into, size, piece, each);
+    const std::size_t pieces = (size + piece - 1) / piece;
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<int> failure { 0 };
+    // Where the file was found to end, when it came short.
+    std::atomic<std::size_t> end { size };
+    auto work = [&] {
+        for (std::size_t i = 0; failure.load(std::memory_order_relaxed) == 0 && (i = next.fetch_add(1)) < pieces;) {
+            const std::size_t from = i * piece;
+            const std::size_t want = std::min(piece, size - from);
+            std::size_t done = 0;
+            while (done < want) {
+                const ssize_t got = ::pread(fd_, into + from + done, want - done, static_cast<off_t>(from + done));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    int none = 0;
+                    failure.compare_exchange_strong(none, errno);
+                    return;
+                }
+                if (got == 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+            }
+            if (done > 0)
+                each(into + from, done);
+            if (done < want) {
+                std::size_t seen = end.load();
+                while (from + done < seen && !end.compare_exchange_weak(seen, from + done)) { }
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (unsigned i = 1; i < hands; ++i) {
+        try {
+            others.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads already started read the rest
+        }
+    }
+    work();
+    for (std::thread& other : others)
+        other.join();
+    error_ = failure.load();
+    return end.load();
 }
 
 std::shared_ptr<char[]> fresh_buffer(std::size_t size)

@@ -61,6 +61,14 @@ public:
     // byte (unscrambling) costs no second pass over memory.
     std::size_t read(
         char* into, std::size_t size, std::size_t piece, const std::function<void(char*, std::size_t)>& each);
+    // The same by `hands` threads at once, this one among them, each reading the
+    // next piece nobody has taken yet and handing it whole to `each`: `each` is
+    // called from any of them, for different pieces at once, and must not throw.
+    // Piece i begins `piece` * i bytes into `into`. When the file has shrunk
+    // meanwhile, the count is that of the bytes before the first piece that came
+    // short. Where no other thread can be started, this thread reads alone.
+    std::size_t read_together(char* into, std::size_t size, std::size_t piece, unsigned hands,
+        const std::function<void(char*, std::size_t)>& each);
 
     // Asks the system to read the whole file into its cache in the background.
     void read_ahead();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -113,11 +115,12 @@ TEST(Scramble, EveryByteAtEveryLengthAndAlignment)
         }
 }
 
-// Unscrambling and looking for long plain stretches in one pass finds what
-// unscrambling first and looking afterwards finds, piece by piece as a file is
-// read: stretches across pieces and steps, quotes, escapes, control and
-// non-ASCII bytes near their edges, spoilt long stretches, a short last piece.
-TEST(PlainRuns, OnePassFindsWhatTwoPassesFind)
+// About 3 MB of text for looking for long plain stretches in: long strings,
+// every other one spoilt in its middle, short ones with quotes, escapes, control
+// and non-ASCII bytes near their edges, and room between them. The first is of
+// whole blocks; the second ends in a short last piece, three bytes after a long
+// last string's closing quote.
+std::array<std::string, 2> plain_runs_texts()
 {
     std::mt19937 random(11);
     const std::string_view base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -153,10 +156,20 @@ TEST(PlainRuns, OnePassFindsWhatTwoPassesFind)
     std::string cut_short = whole.substr(0, whole.size() - 64 * 100);
     cut_short.resize(cut_short.size() + (64 + 3 - (cut_short.size() + ending.size()) % 64) % 64, ' ');
     cut_short += ending;
-    ASSERT_EQ(cut_short.size() % 64, 3u);
+    return { whole, cut_short };
+}
+
+// Unscrambling and looking for long plain stretches in one pass finds what
+// unscrambling first and looking afterwards finds, piece by piece as a file is
+// read: stretches across pieces and steps, quotes, escapes, control and
+// non-ASCII bytes near their edges, spoilt long stretches, a short last piece.
+TEST(PlainRuns, OnePassFindsWhatTwoPassesFind)
+{
+    const std::array<std::string, 2> texts = plain_runs_texts();
+    ASSERT_EQ(texts[1].size() % 64, 3u);
     const unsigned char key = 0x5A;
     for (const std::size_t piece : { std::size_t(128 * 1024), std::size_t(64 * 1007), std::size_t(64 * 4800) })
-        for (const std::string& original : { whole, cut_short }) {
+        for (const std::string& original : texts) {
             std::string two_passes = scrambled(original, key);
             std::string one_pass = two_passes;
             PlainRuns looked_after;
@@ -175,6 +188,42 @@ TEST(PlainRuns, OnePassFindsWhatTwoPassesFind)
             for (std::size_t i = 0; i < found.size(); ++i) {
                 EXPECT_EQ(found[i].start, expected[i].start) << "stretch " << i << ", pieces of " << piece;
                 EXPECT_EQ(found[i].size, expected[i].size) << "stretch " << i << ", pieces of " << piece;
+            }
+        }
+}
+
+// Pieces unscrambled and marked in any order, as two threads reading a file
+// hand them over, give the stretches that one pass piece by piece in order finds.
+TEST(PlainRuns, MarkedPiecesInAnyOrderFindWhatOnePassFinds)
+{
+    const unsigned char key = 0xA7;
+    std::mt19937 random(5);
+    for (const std::size_t piece : { PlainRuns::MARKED_BYTES, PlainRuns::MARKED_BYTES * 37, std::size_t(2) << 20 })
+        for (const std::string& original : plain_runs_texts()) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + ", " + std::to_string(original.size()) + " bytes");
+            std::string in_order = scrambled(original, key);
+            std::string marked = in_order;
+            PlainRuns one_pass;
+            std::vector<std::size_t> starts;
+            for (std::size_t at = 0; at < original.size(); at += piece) {
+                one_pass.unscramble_and_scan(in_order.data(), at, std::min(piece, original.size() - at), key);
+                starts.push_back(at);
+            }
+            std::shuffle(starts.begin(), starts.end(), random);
+            std::vector<std::uint64_t> marks((original.size() + PlainRuns::MARKED_BYTES - 1) / PlainRuns::MARKED_BYTES);
+            for (const std::size_t at : starts)
+                PlainRuns::unscramble_and_mark(
+                    marked.data(), at, std::min(piece, original.size() - at), key, marks.data());
+            ASSERT_EQ(marked, original);
+            PlainRuns from_marks;
+            from_marks.take_marks(marked.data(), original.size(), marks.data());
+            const std::vector<PlainRuns::Run> expected = one_pass.finish(in_order.data(), original.size());
+            const std::vector<PlainRuns::Run> found = from_marks.finish(marked.data(), original.size());
+            ASSERT_GT(expected.size(), 50u);
+            ASSERT_EQ(found.size(), expected.size());
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                EXPECT_EQ(found[i].start, expected[i].start) << "stretch " << i;
+                EXPECT_EQ(found[i].size, expected[i].size) << "stretch " << i;
             }
         }
 }
@@ -498,6 +547,61 @@ TEST_F(BankFiles, LongPlainStretchesReadAsTheCheckingParserReadsThem)
         std::optional<Bank> expected;
         try {
             expected = parse_bank(text);
+        } catch (const AppError&) {
+            EXPECT_THROW(bank().load(), AppError);
+            continue;
+        }
+        EXPECT_EQ(bank().load(), expected.value_or(Bank {}));
+    }
+}
+
+// A bank large enough to be read by two threads at once reads as the bank
+// written, its pictures shared with the file's bytes; damaged, cut short or
+// followed by anything, it reads as the checking parser reads it.
+TEST_F(BankFiles, LargeBankReadByTwoThreadsReadsAsOneThreadReadsIt)
+{
+    Bank written;
+    for (int t = 0; t < 20; ++t) {
+        Lab lab { "Тест №" + std::to_string(t) + " «\"кавычки\"»", {} };
+        for (int q = 0; q < 9; ++q) {
+            Question question { "Вопрос " + std::to_string(q) + "\tс табуляцией и C:\\путём", { "да", "нет" }, q % 2, 1,
+                std::nullopt };
+            if (q % 3 == 0)
+                question.image = std::string(300'000 + std::size_t(t * 64 + q), static_cast<char>('A' + q));
+            lab.questions.push_back(std::move(question));
+        }
+        written.push_back(std::move(lab));
+    }
+    const std::string text = serialize_bank(written);
+    // Even its half is read by two threads.
+    ASSERT_GT(text.size() / 2, std::size_t(8) << 20);
+    bank().save(written);
+    const Bank loaded = bank().load();
+    ASSERT_EQ(loaded, written);
+    const Bank copy = loaded;
+    EXPECT_EQ(copy[19].questions[6].image->data(), loaded[19].questions[6].image->data());
+
+    const std::size_t middle = text.find("AAAA", text.size() / 2);
+    ASSERT_NE(middle, std::string::npos);
+    std::string escaped = text;
+    escaped.replace(middle, 2, "\\/");
+    std::string control = text;
+    control[middle] = '\x01';
+    std::string misshaped = text;
+    misshaped.replace(misshaped.find("\"correct\": 1", text.size() / 2), 12, "\"correct\": \"1\"");
+    const std::string texts[] = {
+        escaped,
+        control,
+        text.substr(0, text.size() / 2),
+        text + " \"" + std::string(5000, 'a') + "\"",
+        misshaped,
+    };
+    for (const std::string& damaged : texts) {
+        SCOPED_TRACE(std::to_string(&damaged - texts));
+        write_bytes(db, scrambled(damaged));
+        std::optional<Bank> expected;
+        try {
+            expected = parse_bank(damaged);
         } catch (const AppError&) {
             EXPECT_THROW(bank().load(), AppError);
             continue;

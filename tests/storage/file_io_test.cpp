@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -143,3 +145,43 @@ TEST_F(FileIo, ReadIfPresent)
 }
 
 } // namespace
+
+// Two threads reading one file hand every piece over once and whole, each where
+// it belongs; a file that has shrunk since it was opened counts only the bytes
+// before the first piece that came short, however the pieces fell to the threads.
+TEST_F(FileIo, PiecesReadTogetherArriveOnceEachAndWhole)
+{
+    constexpr std::size_t PIECE = 4096;
+    std::string content(PIECE * 9 + 100, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 + i / 4096);
+    const struct {
+        const char* name;
+        std::size_t left; // the size the file is cut to after it was opened
+    } cases[] = {
+        { "the whole file", content.size() },
+        { "cut within a piece", PIECE * 4 + 17 },
+        { "cut at a piece's border", PIECE * 6 },
+        { "cut to nothing", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(at("pieces"), content);
+        RegularFile file(at("pieces"));
+        ASSERT_EQ(file.error(), 0);
+        ASSERT_EQ(::truncate(at("pieces").c_str(), static_cast<off_t>(c.left)), 0);
+        std::string into(content.size(), '\0');
+        std::mutex mutex;
+        std::map<std::size_t, std::size_t> handed; // where a piece begins: its length
+        const std::size_t count
+            = file.read_together(into.data(), content.size(), PIECE, 2, [&](char* piece, std::size_t length) {
+                  const std::lock_guard lock(mutex);
+                  EXPECT_TRUE(handed.emplace(static_cast<std::size_t>(piece - into.data()), length).second);
+              });
+        EXPECT_EQ(file.error(), 0);
+        ASSERT_EQ(count, c.left);
+        EXPECT_EQ(into.substr(0, count), content.substr(0, count));
+        for (std::size_t from = 0; from < count; from += PIECE)
+            EXPECT_EQ(handed[from], std::min(PIECE, count - from)) << "the piece at " << from;
+    }
+}
