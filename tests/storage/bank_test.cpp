@@ -94,6 +94,21 @@ protected:
     const std::string db = at(u"questions.dat"_s);
     ::BankFile bank() const { return sandbox.bank(); }
     QString bank_path() const { return QString::fromStdString(db); }
+
+    // The bank file holding `text` loads as the checking parser reads the text:
+    // the same bank (an empty one for no JSON), or a refusal.
+    void expect_read_as_the_checking_parser_reads(const std::string& text)
+    {
+        write_bytes(db, scrambled(text));
+        std::optional<Bank> expected;
+        try {
+            expected = parse_bank(text);
+        } catch (const AppError&) {
+            EXPECT_THROW(bank().load(), AppError);
+            return;
+        }
+        EXPECT_EQ(bank().load(), expected.value_or(Bank {}));
+    }
 };
 
 // Every byte of every length and alignment, whole blocks or not, is XORed with
@@ -543,15 +558,7 @@ TEST_F(BankFiles, LongPlainStretchesReadAsTheCheckingParserReadsThem)
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 80));
-        write_bytes(db, scrambled(text));
-        std::optional<Bank> expected;
-        try {
-            expected = parse_bank(text);
-        } catch (const AppError&) {
-            EXPECT_THROW(bank().load(), AppError);
-            continue;
-        }
-        EXPECT_EQ(bank().load(), expected.value_or(Bank {}));
+        expect_read_as_the_checking_parser_reads(text);
     }
 }
 
@@ -598,15 +605,7 @@ TEST_F(BankFiles, LargeBankReadByTwoThreadsReadsAsOneThreadReadsIt)
     };
     for (const std::string& damaged : texts) {
         SCOPED_TRACE(std::to_string(&damaged - texts));
-        write_bytes(db, scrambled(damaged));
-        std::optional<Bank> expected;
-        try {
-            expected = parse_bank(damaged);
-        } catch (const AppError&) {
-            EXPECT_THROW(bank().load(), AppError);
-            continue;
-        }
-        EXPECT_EQ(bank().load(), expected.value_or(Bank {}));
+        expect_read_as_the_checking_parser_reads(damaged);
     }
 }
 
