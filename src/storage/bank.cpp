@@ -162,9 +162,8 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
         size = file.read_together(start, expected, PIECE, 2, [&](char* piece, std::size_t length) {
             PlainRuns::unscramble_and_mark(start, static_cast<std::size_t>(piece - start), length, key, marks.data());
         });
-        if (file.error() != 0)
-            read_failed(path, file.error());
-        runs->take_marks(start, size, marks.data());
+        if (file.error() == 0)
+            runs->take_marks(start, size, marks.data());
     } else {
         size = file.read(start, expected, PIECE, [&](char* piece, std::size_t length) {
             if (runs != nullptr)
@@ -172,9 +171,9 @@ bool read_whole(const std::string& path, unsigned char key, std::shared_ptr<char
             else
                 scramble(piece, length, key);
         });
-        if (file.error() != 0)
-            read_failed(path, file.error());
     }
+    if (file.error() != 0)
+        read_failed(path, file.error());
     std::memset(data.get() + size, 0, JSON_PADDING);
     return true;
 }

@@ -431,24 +431,15 @@ void PlainRuns::scan(const char* text, std::size_t from, std::size_t length)
 
 void PlainRuns::unscramble_and_scan(char* text, std::size_t from, std::size_t length, unsigned char key)
 {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        // A bit per block, for up to 128 KB at a time.
-        constexpr std::size_t STEP = 32 * 64 * 64;
-        std::array<std::uint64_t, STEP / 64 / 64> bits {};
-        for (std::size_t at = from, end = from + length; at < end;) {
-            const std::size_t step = std::min(STEP, end - at);
-            const std::size_t blocks = unscramble_blocks_avx2(text + at, step, key, bits.data());
-            scramble(text + at + blocks * 64, step - blocks * 64, key);
-            walk(text, at, step, bits.data(), blocks);
-            at += step;
-        }
-        return;
+    // A bit per block, for up to 128 KB at a time, looked at while still in the cache.
+    constexpr std::size_t STEP = 32 * MARKED_BYTES;
+    std::array<std::uint64_t, STEP / MARKED_BYTES> bits {};
+    for (std::size_t at = from, end = from + length; at < end;) {
+        const std::size_t step = std::min(STEP, end - at);
+        unscramble_and_mark(text + at, 0, step, key, bits.data());
+        walk(text, at, step, bits.data(), step / 64);
+        at += step;
     }
-#endif
-    scramble(text + from, length, key);
-    scan(text, from, length);
 }
 
 void PlainRuns::unscramble_and_mark(
